@@ -1,0 +1,49 @@
+// ListBox: a framed, scrolling window of text rows with an XOR highlight on
+// the current entry.
+#pragma once
+
+#include <cstdint>
+
+#include "threed_box.h"
+
+class ListBox : public ThreeD_Box {
+public:
+    ListBox();
+    ListBox(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d, unsigned s,
+            unsigned tc);
+    ~ListBox() override;
+
+    // Copies the null-terminated array of strings; the caller keeps its own.
+    void FillText(char** LISTTEXT);
+    // Text size sz (font 0) and horizontal justification st; fits the rows,
+    // draws the frame and the first window, entry 0 current.
+    void Display(unsigned sz, unsigned st);
+    void FillList();
+    // 1 up, 2 down, 3 page up, 4 page down, 5 first, 6 last; others nothing.
+    void MoveSel(int Action);
+    // Makes the row under (MX, MY) current; never scrolls.
+    void MoveSel_Mouse(int MX, int MY);
+    // The multiple of y nearest to x (a remainder of half goes up).
+    int GetClosestNum(int x, int y);
+    // The list box's own copy of the current entry.
+    char* GetCurEntry();
+
+    // Read-only views of the list state, for the menu and tests.
+    unsigned Total() const { return total; }
+    unsigned Rows() const { return tdisplay; }
+    unsigned ItemHeight() const { return itemht; }
+    unsigned CurRow() const { return curnum; }
+    int CurIndex() const { return curlist; }
+
+private:
+    std::uint16_t tsize = 1;
+    std::uint16_t tstyle = 0;
+    std::uint16_t itemht = 0;
+    std::uint16_t tdisplay = 0;
+    std::uint16_t total = 0;
+    std::uint16_t curnum = 0;
+    std::int16_t curlist = 0;
+    char** LText = nullptr;
+    std::uint16_t* lbbuf = nullptr;
+    std::uint16_t buf_size = 0;
+};
