@@ -1,0 +1,32 @@
+// Running a program and waiting for it, as DOS does.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// Runs `program`, a DOS path taken from the current directory (no PATH
+// search), and waits for it. argv[0] stands for the program name and is not
+// passed on; the command tail is every later argument, each preceded by one
+// blank, and may hold at most 126 characters.
+//
+// A native executable (ELF, or a '#!' script; with its execute bit) is
+// started directly, without a shell, in the host folder of the current DOS
+// directory, inheriting the terminal and environment; each argument that is a
+// DOS path ("C:\X\Y.WAD", or "\Y.WAD" from the current drive's root) on a
+// mapped drive is passed as the host path it names. An MS-DOS program runs
+// under DOSBox. Standard output is flushed first.
+//
+// Returns -1 when the program could not be started, with last_error() set
+// (2 no such program, 8 tail too long, 5 no execute permission, 11 not a
+// program), else its DOS return value: the exit code in the low byte and, for
+// a program ended by a signal, 1 in the high byte and the signal number in
+// the low byte.
+int spawn(const std::string& program, const std::vector<std::string>& argv);
+
+// Longest command tail a program can be given.
+inline constexpr std::size_t MAX_COMMAND_TAIL = 126;
+
+}  // namespace dos

@@ -1,0 +1,53 @@
+// Pure DOS path helpers: splitting, 8.3 names, short aliases and wildcard
+// matching. No file system access; everything here is table-testable.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// Flags of split_path: which parts the path holds.
+enum SplitFlags : int {
+    WILDCARDS = 0x01,  // '*' or '?' anywhere in the path
+    EXTENSION = 0x02,
+    FILENAME = 0x04,
+    DIRECTORY = 0x08,
+    DRIVE = 0x10,
+};
+
+struct PathParts {
+    std::string drive;  // "X:" or ""
+    std::string dir;    // after the drive, up to and including the last '\' or '/'
+    std::string name;   // file name without extension
+    std::string ext;    // extension with its dot, or ""
+    int flags = 0;      // SplitFlags of the parts found
+};
+
+// Splits like the DOS run-time: the drive is a letter and a colon at the start;
+// the extension starts at the last dot of the final part.
+PathParts split_path(const std::string& path);
+
+// ASCII upper-casing (bytes outside a-z are left alone).
+std::string to_upper(const std::string& text);
+
+// True when `name` is a valid 8.3 name: 1-8 name characters, optionally a
+// dot and 1-3 extension characters, only characters DOS allows in names.
+// Lower-case letters count as valid (DOS reports them upper-cased).
+bool is_valid_83(const std::string& name);
+
+// The DOS names of one folder's entries, in the same order as `host_names`.
+// Valid 8.3 names are upper-cased; every other name (and a second name that
+// differs from an earlier one only by case) gets an alias "BASE~N.EXT" with
+// the smallest N not already taken. Numbers are handed out in byte order of
+// the host names, so the same folder contents always give the same aliases.
+std::vector<std::string> dos_names(const std::vector<std::string>& host_names);
+
+// Case-insensitive DOS wildcard match of an 8.3 name against a pattern: the
+// name part and the extension part are matched separately; '?' matches any
+// one character (or nothing at the end of a part); '*' matches the rest of
+// its part. So "*.WAD" matches "A.wad", and "*" only names without extension,
+// while "*.*" matches everything.
+bool wildcard_match(const std::string& pattern, const std::string& name);
+
+}  // namespace dos
