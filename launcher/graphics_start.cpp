@@ -1,0 +1,57 @@
+// Graphics start-up (the menu's 640x480 16-colour mode) and the title.
+#include <cstdio>
+
+#include "console.h"
+#include "graphics.h"
+#include "tarnwick.h"
+
+std::int16_t ScrMaxX = 0;
+std::int16_t ScrMaxY = 0;
+
+namespace {
+
+const char kTitle[] = "The Tarnwick!";
+
+// The message stays on the text screen until a key is pressed.
+int report_failure(int errorcd) {
+    std::printf("Error in graphics! ( %s )", grapherrormsg(errorcd).c_str());
+    std::fflush(stdout);
+    console::read_key();
+    return errorcd;
+}
+
+}  // namespace
+
+int Init_Graphics() {
+    int gdriver = 9;  // VGA
+    int gmode = 2;    // 640x480, 16 colours
+    int errorcd = registerfarbgidriver(&EGAVGA_driver_image);
+    if (errorcd < 0) return report_failure(errorcd);
+    errorcd = registerfarbgifont(&BOLD_font_image);
+    if (errorcd < 0) return report_failure(errorcd);
+    // Driver and font come from memory, so no path is searched.
+    initgraph(&gdriver, &gmode, "");
+    ScrMaxX = static_cast<std::int16_t>(getmaxx());
+    ScrMaxY = static_cast<std::int16_t>(getmaxy());
+    return 0;
+}
+
+void Show_Title() {
+    const int intcolor = getcolor();
+    textsettingstype tinfo{};
+    gettextsettings(&tinfo);
+
+    settextstyle(10, 0, 4);
+    settextjustify(1, 1);
+    const int tcx = getmaxx() / 2;
+    const int tcy = textheight(kTitle) / 2 + 15;
+
+    setcolor(8);
+    outtextxy(tcx + 2, tcy + 2, kTitle);
+    setcolor(1);
+    outtextxy(tcx, tcy, kTitle);
+
+    setcolor(intcolor);
+    settextstyle(tinfo.font, tinfo.direction, tinfo.charsize);
+    settextjustify(tinfo.horiz, tinfo.vert);
+}
