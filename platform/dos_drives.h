@@ -29,13 +29,18 @@ enum DosError : int {
     ERR_NONE = 0,
     ERR_FILE_NOT_FOUND = 2,
     ERR_PATH_NOT_FOUND = 3,
+    ERR_TOO_MANY_OPEN = 4,
     ERR_ACCESS_DENIED = 5,
     ERR_NO_MEMORY = 8,  // also: command tail too long
     ERR_BAD_FORMAT = 11,
     ERR_BAD_ACCESS_CODE = 12,
     ERR_INVALID_DRIVE = 15,
     ERR_NO_MORE_FILES = 18,
+    ERR_GENERAL_FAILURE = 31,
 };
+
+// The DOS error number closest to a host errno value.
+int error_from_errno(int host_errno);
 
 int last_error();
 void set_last_error(int error);
@@ -87,7 +92,7 @@ enum Attrib : unsigned {
     FA_SYSTEM = 0x04,  // never set here
     FA_LABEL = 0x08,   // never set here
     FA_DIREC = 0x10,
-    FA_ARCH = 0x20,    // set on every file
+    FA_ARCH = 0x20,    // never set here
 };
 
 // One directory search. find_first fills it; find_next moves it on.

@@ -1,0 +1,423 @@
+#include "dos_drives.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "dos_path.h"
+#include "host_fs.h"
+
+namespace dos {
+
+namespace {
+
+constexpr int DRIVES = 26;
+
+struct DriveMap {
+    bool ready = false;
+    std::string root[DRIVES];  // canonical host folder, "" when unmapped
+    std::vector<std::string> cwd[DRIVES];  // DOS names from the root
+    int current = 2;
+};
+
+DriveMap g_map;
+int g_last_error = 0;
+
+std::string canonical_dir(const std::string& path) {
+    if (path.empty()) return {};
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    if (!real) return {};
+    struct stat st;
+    if (::stat(real.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return real.get();
+}
+
+// Host components of `path` below `root`, or false when root does not hold it.
+bool below(const std::string& root, const std::string& path, std::vector<std::string>* parts) {
+    std::string rest;
+    if (root == "/") {
+        rest = path.substr(1);
+    } else if (path == root) {
+        rest.clear();
+    } else if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+               path[root.size()] == '/') {
+        rest = path.substr(root.size() + 1);
+    } else {
+        return false;
+    }
+    parts->clear();
+    std::size_t start = 0;
+    while (start < rest.size()) {
+        std::size_t slash = rest.find('/', start);
+        if (slash == std::string::npos) slash = rest.size();
+        if (slash > start) parts->push_back(rest.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return true;
+}
+
+void init_map() {
+    g_map = DriveMap{};
+    g_map.ready = true;
+    for (int d = 0; d < DRIVES; ++d) {
+        std::string var = std::string("TARNWICK_DRIVE_") + static_cast<char>('A' + d);
+        const char* value = std::getenv(var.c_str());
+        std::string folder;
+        if (value) {
+            folder = value;
+        } else if (d == 2) {
+            const char* home = std::getenv("HOME");
+            folder = home ? home : "";
+        } else if (d == 25) {
+            folder = "/";
+        }
+        g_map.root[d] = canonical_dir(folder);
+    }
+
+    std::string here = canonical_dir(".");
+    int best = -1;
+    std::size_t best_len = 0;
+    std::vector<std::string> best_parts;
+    for (int d = 0; d < DRIVES; ++d) {
+        std::vector<std::string> parts;
+        if (g_map.root[d].empty() || here.empty() || !below(g_map.root[d], here, &parts)) continue;
+        if (best < 0 || g_map.root[d].size() > best_len) {
+            best = d;
+            best_len = g_map.root[d].size();
+            best_parts = parts;
+        }
+    }
+    if (best < 0) {
+        for (int d = 0; d < DRIVES && best < 0; ++d) {
+            if (!g_map.root[d].empty()) best = d;
+        }
+        if (best >= 0) g_map.current = best;
+        return;
+    }
+    g_map.current = best;
+    // The working folder in DOS names; stop where a folder cannot be listed.
+    std::string host = g_map.root[best];
+    for (const std::string& part : best_parts) {
+        std::vector<host_fs::Entry> entries = host_fs::list(host);
+        auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const host_fs::Entry& e) { return e.is_dir && e.host_name == part; });
+        if (it == entries.end()) break;
+        g_map.cwd[best].push_back(it->dos_name);
+        host = host_fs::join(host, part);
+    }
+}
+
+DriveMap& map() {
+    if (!g_map.ready) init_map();
+    return g_map;
+}
+
+bool mapped(int drive) {
+    return drive >= 0 && drive < DRIVES && !map().root[drive].empty();
+}
+
+// A DOS path taken apart: the drive it names and its components from that
+// drive's root, "." and ".." applied.
+struct Parsed {
+    int drive = -1;
+    std::vector<std::string> parts;
+};
+
+bool parse(const std::string& path, Parsed* out) {
+    DriveMap& m = map();
+    std::size_t pos = 0;
+    out->drive = m.current;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        out->drive = (path[0] & ~0x20) - 'A';
+        pos = 2;
+    }
+    if (!mapped(out->drive)) {
+        set_last_error(ERR_INVALID_DRIVE);
+        return false;
+    }
+    out->parts.clear();
+    if (pos < path.size() && (path[pos] == '\\' || path[pos] == '/')) {
+        ++pos;
+    } else {
+        out->parts = m.cwd[out->drive];
+    }
+    while (pos <= path.size()) {
+        std::size_t sep = path.find_first_of("\\/", pos);
+        if (sep == std::string::npos) sep = path.size();
+        std::string part = path.substr(pos, sep - pos);
+        pos = sep + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (out->parts.empty()) {
+                set_last_error(ERR_PATH_NOT_FOUND);
+                return false;
+            }
+            out->parts.pop_back();
+            continue;
+        }
+        out->parts.push_back(part);
+    }
+    return true;
+}
+
+// Finds `name` among a folder's entries: by DOS name (aliases included),
+// then by host name, both without regard to case.
+const host_fs::Entry* find_entry(const std::vector<host_fs::Entry>& entries, const std::string& name) {
+    std::string up = to_upper(name);
+    for (const host_fs::Entry& e : entries) {
+        if (e.dos_name == up) return &e;
+    }
+    for (const host_fs::Entry& e : entries) {
+        if (to_upper(e.host_name) == up) return &e;
+    }
+    return nullptr;
+}
+
+// Walks the parts of `parsed` from the drive's root, filling the host path
+// and the DOS names met on the way. Parts that do not exist fail the walk, or
+// are appended as given when `allow_missing` (then *exists is false).
+bool walk(const Parsed& parsed, bool allow_missing, std::string* host, std::vector<std::string>* dos_parts,
+          bool* exists) {
+    *host = map().root[parsed.drive];
+    if (dos_parts) dos_parts->clear();
+    *exists = true;
+    for (std::size_t i = 0; i < parsed.parts.size(); ++i) {
+        const std::string& part = parsed.parts[i];
+        const host_fs::Entry* e = nullptr;
+        std::vector<host_fs::Entry> entries;
+        if (*exists) {
+            entries = host_fs::list(*host);
+            e = find_entry(entries, part);
+        }
+        bool last = i + 1 == parsed.parts.size();
+        if (!e) {
+            if (!allow_missing) {
+                set_last_error(last ? ERR_FILE_NOT_FOUND : ERR_PATH_NOT_FOUND);
+                return false;
+            }
+            *exists = false;
+            *host = host_fs::join(*host, part);
+            if (dos_parts) dos_parts->push_back(to_upper(part));
+            continue;
+        }
+        if (!last && !e->is_dir) {
+            set_last_error(ERR_PATH_NOT_FOUND);
+            return false;
+        }
+        *host = host_fs::join(*host, e->host_name);
+        if (dos_parts) dos_parts->push_back(e->dos_name);
+    }
+    return true;
+}
+
+std::string join_dos(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts) {
+        if (!out.empty()) out += '\\';
+        out += p;
+    }
+    return out;
+}
+
+// Text-mode reading: carriage returns dropped, Ctrl-Z ends the file.
+struct TextCookie {
+    int fd;
+    bool ended;
+};
+
+ssize_t text_read(void* cookie, char* buf, size_t size) {
+    auto* c = static_cast<TextCookie*>(cookie);
+    if (c->ended || size == 0) return 0;
+    char raw[4096];
+    for (;;) {
+        ssize_t n = ::read(c->fd, raw, std::min(size, sizeof raw));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n;
+        size_t out = 0;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (raw[i] == '\x1A') {
+                c->ended = true;
+                break;
+            }
+            if (raw[i] != '\r') buf[out++] = raw[i];
+        }
+        if (out > 0 || c->ended) return static_cast<ssize_t>(out);
+    }
+}
+
+int text_close(void* cookie) {
+    auto* c = static_cast<TextCookie*>(cookie);
+    int rc = ::close(c->fd);
+    delete c;
+    return rc;
+}
+
+}  // namespace
+
+int last_error() { return g_last_error; }
+void set_last_error(int error) { g_last_error = error; }
+
+int error_from_errno(int host_errno) {
+    switch (host_errno) {
+    case 0: return ERR_NONE;
+    case ENOENT: return ERR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return ERR_TOO_MANY_OPEN;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERR_ACCESS_DENIED;
+    case ENOMEM:
+    case E2BIG: return ERR_NO_MEMORY;
+    case ENOEXEC: return ERR_BAD_FORMAT;
+    default: return ERR_GENERAL_FAILURE;
+    }
+}
+
+void reset_drives() { init_map(); }
+
+int getdisk() { return map().current; }
+
+void setdisk(int drive) {
+    if (mapped(drive)) map().current = drive;
+}
+
+bool drive_mapped(int drive) { return mapped(drive); }
+
+std::string drive_root(int drive) { return mapped(drive) ? map().root[drive] : std::string(); }
+
+std::string getcurdir() { return getcurdir(map().current); }
+
+std::string getcurdir(int drive) { return mapped(drive) ? join_dos(map().cwd[drive]) : std::string(); }
+
+int chdir(const std::string& path) {
+    Parsed parsed;
+    std::string rest = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+    if (rest.empty()) {
+        set_last_error(ERR_PATH_NOT_FOUND);
+        return -1;
+    }
+    if (!parse(path, &parsed)) return -1;
+    std::string host;
+    std::vector<std::string> names;
+    bool exists = false;
+    if (!walk(parsed, false, &host, &names, &exists) || !host_fs::is_dir(host)) {
+        set_last_error(ERR_PATH_NOT_FOUND);
+        return -1;
+    }
+    map().cwd[parsed.drive] = names;
+    return 0;
+}
+
+std::string host_path(const std::string& dos_path) {
+    Parsed parsed;
+    if (!parse(dos_path, &parsed)) return {};
+    std::string host;
+    bool exists = false;
+    if (!walk(parsed, true, &host, nullptr, &exists)) return {};
+    return host;
+}
+
+std::FILE* fopen(const std::string& dos_path, const char* mode) {
+    std::string m = mode ? mode : "";
+    bool text = m == "r" || m == "rt";
+    if (!text && m != "rb") {
+        set_last_error(ERR_BAD_ACCESS_CODE);
+        return nullptr;
+    }
+    Parsed parsed;
+    if (!parse(dos_path, &parsed)) return nullptr;
+    if (parsed.parts.empty()) {
+        set_last_error(ERR_ACCESS_DENIED);
+        return nullptr;
+    }
+    std::string host;
+    bool exists = false;
+    if (!walk(parsed, false, &host, nullptr, &exists)) return nullptr;
+
+    // Non-blocking, so that opening a pipe cannot hang before it is refused.
+    int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        set_last_error(error_from_errno(errno));
+        return nullptr;
+    }
+    struct stat st;
+    bool stat_ok = ::fstat(fd, &st) == 0;
+    if (!stat_ok || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        set_last_error(stat_ok && S_ISDIR(st.st_mode) ? ERR_ACCESS_DENIED : ERR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    std::FILE* f = nullptr;
+    if (text) {
+        auto* cookie = new TextCookie{fd, false};
+        cookie_io_functions_t io{text_read, nullptr, nullptr, text_close};
+        f = ::fopencookie(cookie, "r", io);
+        if (!f) {
+            delete cookie;
+        }
+    } else {
+        f = ::fdopen(fd, "rb");
+    }
+    if (!f) {
+        int err = errno;
+        ::close(fd);
+        set_last_error(error_from_errno(err));
+    }
+    return f;
+}
+
+int find_first(const std::string& pattern, FindRecord* record, unsigned attrib) {
+    *record = FindRecord{};
+    PathParts split = split_path(pattern);
+    std::string folder = split.drive + split.dir;
+    std::string wanted = split.name + split.ext;
+    Parsed parsed;
+    if (!parse(folder.empty() ? std::string(".") : folder, &parsed)) return -1;
+    std::string host;
+    bool exists = false;
+    if (!walk(parsed, false, &host, nullptr, &exists) || !host_fs::is_dir(host)) {
+        set_last_error(ERR_PATH_NOT_FOUND);
+        return -1;
+    }
+    std::vector<host_fs::Entry> entries = host_fs::list(host);
+    std::sort(entries.begin(), entries.end(),
+              [](const host_fs::Entry& a, const host_fs::Entry& b) { return a.dos_name < b.dos_name; });
+    for (const host_fs::Entry& e : entries) {
+        if (e.is_dir && !(attrib & FA_DIREC)) continue;
+        if (e.hidden && !(attrib & FA_HIDDEN)) continue;
+        if (wanted.empty() || !wildcard_match(wanted, e.dos_name)) continue;
+        unsigned a = (e.is_dir ? FA_DIREC : 0u) | (e.hidden ? FA_HIDDEN : 0u) | (e.read_only ? FA_RDONLY : 0u);
+        record->pending_names.push_back(e.dos_name);
+        record->pending_attribs.push_back(a);
+        record->pending_sizes.push_back(
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(e.size, UINT32_MAX)));
+    }
+    return find_next(record);
+}
+
+int find_next(FindRecord* record) {
+    if (record->next >= record->pending_names.size()) {
+        set_last_error(ERR_NO_MORE_FILES);
+        return -1;
+    }
+    record->name = record->pending_names[record->next];
+    record->attrib = record->pending_attribs[record->next];
+    record->size = record->pending_sizes[record->next];
+    ++record->next;
+    return 0;
+}
+
+}  // namespace dos

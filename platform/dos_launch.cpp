@@ -1,0 +1,155 @@
+#include "dos_launch.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "dos_drives.h"
+#include "dosbox.h"
+
+extern char** environ;
+
+namespace dos {
+
+namespace {
+
+// "C:\X", "c:/X" or "\X": a DOS path worth handing over as a host path.
+bool is_path_argument(const std::string& arg) {
+    if (arg.size() >= 3 && arg[1] == ':' && (arg[2] == '\\' || arg[2] == '/')) {
+        char c = static_cast<char>(arg[0] & ~0x20);
+        return c >= 'A' && c <= 'Z';
+    }
+    return !arg.empty() && arg[0] == '\\';
+}
+
+// The host path an argument names, or "" when it is no DOS path on a mapped
+// drive. The last error is left as it was.
+std::string host_argument(const std::string& arg) {
+    if (!is_path_argument(arg)) return {};
+    int saved = last_error();
+    std::string host = host_path(arg);
+    set_last_error(saved);
+    return host;
+}
+
+bool starts_with(const std::string& file, const char* magic, std::size_t n) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    char buf[4] = {};
+    bool ok = std::fread(buf, 1, n, f) == n && std::memcmp(buf, magic, n) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+int fail(int error) {
+    set_last_error(error);
+    return -1;
+}
+
+int run_native(const std::string& program, const std::string& host, const std::string& folder,
+               const std::vector<std::string>& argv) {
+    std::vector<std::string> args{program};
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        std::string converted = host_argument(argv[i]);
+        args.push_back(converted.empty() ? argv[i] : converted);
+    }
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+
+    // Like system(): while the child runs, Ctrl-C and Ctrl-\ are the child's.
+    struct sigaction ignore{}, old_int{}, old_quit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (old_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+    if (old_quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, host.c_str(), &actions, &attr, cargs.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+
+    int result = -1;
+    if (rc != 0) {
+        set_last_error(error_from_errno(rc));
+    } else {
+        int status = 0;
+        pid_t got;
+        do {
+            got = waitpid(pid, &status, 0);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            set_last_error(error_from_errno(errno));
+        } else if (WIFSIGNALED(status)) {
+            result = 0x100 | (WTERMSIG(status) & 0xFF);
+        } else {
+            result = WEXITSTATUS(status) & 0xFF;
+        }
+    }
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    return result;
+}
+
+}  // namespace
+
+int spawn(const std::string& program, const std::vector<std::string>& argv) {
+    std::fflush(nullptr);
+
+    int saved = last_error();
+    std::string host = host_path(program);
+    struct stat st;
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return fail(ERR_FILE_NOT_FOUND);
+    }
+    std::size_t tail = 0;
+    for (std::size_t i = 1; i < argv.size(); ++i) tail += 1 + argv[i].size();
+    if (tail > MAX_COMMAND_TAIL) return fail(ERR_NO_MEMORY);
+
+    int drive = getdisk();
+    std::string cwd = getcurdir();
+    std::string folder = host_path(std::string(1, static_cast<char>('A' + drive)) + ":\\" + cwd);
+    if (folder.empty()) return fail(ERR_PATH_NOT_FOUND);
+    set_last_error(saved);
+
+    if (starts_with(host, "\x7f" "ELF", 4) || starts_with(host, "#!", 2)) {
+        if (::access(host.c_str(), X_OK) != 0) return fail(ERR_ACCESS_DENIED);
+        return run_native(program, host, folder, argv);
+    }
+    if (!dosbox::is_dos_program(host)) return fail(ERR_BAD_FORMAT);
+
+    dosbox::Request request;
+    request.drive = static_cast<char>('A' + drive);
+    request.drive_root = drive_root(drive);
+    request.cwd = cwd;
+    request.program = program;
+    request.program_host_path = host;
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        request.args.push_back(argv[i]);
+        request.host_args.push_back(host_argument(argv[i]));
+    }
+    int error = 0;
+    int result = dosbox::run(request, &error);
+    if (result < 0) return fail(error != 0 ? error : ERR_GENERAL_FAILURE);
+    return result & 0xFF;
+}
+
+}  // namespace dos
