@@ -1,0 +1,69 @@
+// The launch request and the game launch.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dos_drives.h"
+#include "dos_launch.h"
+#include "dos_path.h"
+#include "tarnwick.h"
+
+namespace {
+
+// Placeholders until the menu first fills the request in.
+char InitParms1[] = "DON'T EXIT";
+char InitParms2[] = "LEVEL";
+char InitParms3[] = "WADFILE.WAD";
+char InitParms4[] = "SKILLLEVEL";
+char InitParms5[] = "SAVEGAMES";
+
+}  // namespace
+
+char* parms1 = InitParms1;
+char* parms2 = InitParms2;
+char* parms3 = InitParms3;
+char* parms4 = InitParms4;
+char* parms5 = InitParms5;
+int parms6 = 0;
+
+void Run_Doom() {
+    std::string path = std::string(DoomDir) + "\\DOOM.EXE";
+    dos::PathParts parts = dos::split_path(path);
+    int flags = parts.flags;
+    if (!(flags & dos::DRIVE) || !(flags & dos::DIRECTORY)) {
+        std::printf("Error loading DOOM!\n");
+        std::exit(1);
+    }
+
+    int curdrv = dos::getdisk();
+    std::string CurDir = dos::getcurdir();
+
+    // Only an upper-case letter names a drive; anything else gives a number
+    // that names none, and the drive stays as it is.
+    int doomdrv = parts.drive[0] - 'A';
+    dos::setdisk(doomdrv);
+    std::string dir = parts.dir;
+    dir.pop_back();
+    dos::chdir(dir);  // on failure the launch goes on from where we are
+
+    std::vector<std::string> args;
+    if (static_cast<signed char>(parms5[0]) < '7') {
+        args = {" ", "-loadgame", parms5};
+    } else if (parms6 == 0) {
+        args = {" ", "-devparm", "-warp", parms1, parms2, "-file", parms3, "-skill", parms4};
+    } else {
+        args = {" ", "-devparm", "-warp", parms1, parms2, "-skill", parms4};
+    }
+    int gerr = dos::spawn("DOOM.EXE", args);
+
+    if (gerr != 0) {
+        std::printf("Error loading DOOM!  Error Number - ( %d )", dos::last_error());
+        dos::setdisk(curdrv);
+        dos::chdir("\\" + CurDir);
+        std::exit(1);
+    }
+    dos::setdisk(curdrv);
+    dos::chdir("\\" + CurDir);
+    parms6 = 0;
+}
