@@ -1,0 +1,63 @@
+// Pixel-level drawing on the framebuffer, shared by the graphics layer.
+// Every write to fb::pixels() goes through clip_span, so shapes partly or
+// wholly off the screen are clipped here and nowhere else. None of these
+// calls fb::touch(); the graphics call that uses them does, once.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace raster {
+
+struct Point {
+    int x;
+    int y;
+};
+
+// Narrows the inclusive span x0..x1 (x0 <= x1) on row y to the screen.
+// False when nothing of it is on the screen.
+bool clip_span(int& x0, int& x1, int y);
+
+void plot(int x, int y, std::uint8_t c);
+// Inclusive x0..x1, in either order.
+void hspan(int x0, int x1, int y, std::uint8_t c);
+// Both corners included, in any order.
+void fill_rect(int x0, int y0, int x1, int y1, std::uint8_t c);
+
+// Both end points included. Thickness 3 adds the neighbour on each side
+// across the line's main direction (above and below for a line that is at
+// least as wide as it is high, left and right otherwise); any other
+// thickness draws one pixel wide.
+void line(int x1, int y1, int x2, int y2, std::uint8_t c, int thickness);
+
+// The pixels whose centres lie inside the polygon (even-odd rule, edges
+// half-open at the bottom). The closing edge from the last point back to the
+// first is implied. The outline is not drawn: callers draw it with line().
+void fill_polygon(const std::vector<Point>& pts, std::uint8_t c);
+
+// An ellipse centred on (cx, cy) with radii rx, ry as rows: row cy + dy covers cx - half[dy]
+// to cx + half[dy] for |dy| <= ry. `edge` pixels are those on the rim (with
+// a neighbour outside the shape), the rest are the interior.
+class Ellipse {
+public:
+    Ellipse(int cx, int cy, int rx, int ry);
+    int cx() const { return cx_; }
+    int cy() const { return cy_; }
+    int ry() const { return ry_; }
+    // Half width of row dy, or -1 outside the ellipse.
+    int half(int dy) const;
+    // For row dy, the interior covers |dx| <= inner(dy) (none if negative);
+    // the rim covers inner(dy) < |dx| <= half(dy).
+    int inner(int dy) const;
+    // Parametric angle of the offset (dx, dy) in degrees, 0 <= a < 360,
+    // counter-clockwise from three o'clock.
+    double angle(int dx, int dy) const;
+    // The point on the rim at parametric angle deg.
+    Point at(double deg) const;
+
+private:
+    int cx_, cy_, rx_, ry_;
+    std::vector<int> half_;  // index dy + ry
+};
+
+}  // namespace raster

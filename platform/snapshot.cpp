@@ -1,0 +1,108 @@
+#include "snapshot.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "framebuffer.h"
+
+namespace {
+
+struct File {
+    std::FILE* f;
+    ~File() {
+        if (f) std::fclose(f);
+    }
+};
+
+void set_error(std::string* error, const std::string& what) {
+    if (error) *error = what;
+}
+
+}  // namespace
+
+bool write_indexed_png(const std::string& path, const std::uint8_t* px, int w, int h, std::string* error) {
+    File file{std::fopen(path.c_str(), "wb")};
+    if (!file.f) {
+        set_error(error, "cannot create " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        set_error(error, "out of memory writing " + path);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        set_error(error, "cannot write " + path);
+        return false;
+    }
+    png_init_io(png, file.f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color pal[16];
+    for (int i = 0; i < 16; ++i) {
+        pal[i].red = static_cast<png_byte>(fb::kPalette[i] >> 16);
+        pal[i].green = static_cast<png_byte>(fb::kPalette[i] >> 8);
+        pal[i].blue = static_cast<png_byte>(fb::kPalette[i]);
+    }
+    png_set_PLTE(png, info, pal, 16);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) {
+        // libpng takes non-const rows but does not change them.
+        png_write_row(png, const_cast<png_bytep>(px + static_cast<std::size_t>(y) * static_cast<std::size_t>(w)));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(file.f) != 0) {
+        set_error(error, "cannot write " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool write_snapshot(const std::string& path, std::string* error) {
+    return write_indexed_png(path, fb::pixels().data(), fb::kWidth, fb::kHeight, error);
+}
+
+bool read_indexed_png(const std::string& path, std::vector<std::uint8_t>& px, int& w, int& h) {
+    File file{std::fopen(path.c_str(), "rb")};
+    if (!file.f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file.f);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) > 8 ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_packing(png);  // one byte per index whatever the bit depth
+    png_read_update_info(png, info);
+    const png_uint_32 pw = png_get_image_width(png, info), ph = png_get_image_height(png, info);
+    if (pw == 0 || ph == 0 || pw > 16384 || ph > 16384) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(pw) * ph);
+    for (png_uint_32 y = 0; y < ph; ++y) png_read_row(png, buf.data() + static_cast<std::size_t>(y) * pw, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    px.swap(buf);
+    w = static_cast<int>(pw);
+    h = static_cast<int>(ph);
+    return true;
+}
