@@ -63,10 +63,14 @@ int stroke_advance_units(const char* s) {
     return units;
 }
 
+// Above size 2 each stroke is drawn two pixels wide so the face stays bold.
+bool wide_strokes() { return g_state.text.charsize > 2; }
+
+// Rows from the cap top to the baseline, the bold widening included.
 int text_height() {
     if (!stroked()) return 8 * g_state.text.charsize;
     const int units = fonts::stroke_baseline() - fonts::stroke_cap_top();
-    return static_cast<int>(std::lround(units * stroke_scale())) + 1;
+    return static_cast<int>(std::lround(units * stroke_scale())) + (wide_strokes() ? 2 : 1);
 }
 
 int text_width(const char* s) {
@@ -99,8 +103,7 @@ void draw_stroked_text(int left, int top, const char* s) {
     const double k = stroke_scale();
     const int cap = fonts::stroke_cap_top();
     const std::uint8_t c = color_index();
-    // Above size 2 each stroke is drawn two pixels wide so the face stays bold.
-    const bool wide = g_state.text.charsize > 2;
+    const bool wide = wide_strokes();
     int units = 0;
     for (; *s; ++s) {
         const fonts::StrokeGlyph& g = fonts::stroke_glyph(static_cast<unsigned char>(*s));
@@ -273,9 +276,11 @@ void line(int x1, int y1, int x2, int y2) {
 void rectangle(int left, int top, int right, int bottom) {
     const std::uint8_t c = color_index();
     const int t = g_state.thickness;
-    raster::line(left, top, right, top, c, t);
+    // Thick top and bottom edges reach over the corners so they are square.
+    const int grow = t == 3 ? (left <= right ? 1 : -1) : 0;
+    raster::line(left - grow, top, right + grow, top, c, t);
     raster::line(right, top, right, bottom, c, t);
-    raster::line(right, bottom, left, bottom, c, t);
+    raster::line(right + grow, bottom, left - grow, bottom, c, t);
     raster::line(left, bottom, left, top, c, t);
     fb::touch();
 }
