@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "dos_drives.h"
+#include "dos_env.h"
+#include "tarnwick.h"
+#include "tempdir.h"
+
+namespace {
+
+const char* const NOT_FOUND = "Wad Files not found....  Program Terminating.\n";
+
+class AddonsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (Wad_Files) {
+            for (char** p = Wad_Files; *p; ++p) delete[] *p;
+            delete[] Wad_Files;
+            Wad_Files = nullptr;
+        }
+    }
+    // Runs the scan and returns the list up to its null entry.
+    std::vector<std::string> scan(const char* dir, int* count) {
+        *count = FillDirArray(dir);
+        std::vector<std::string> names;
+        for (char** p = Wad_Files; *p; ++p) names.push_back(*p);
+        return names;
+    }
+    TempDir t;
+    DosDrives drives{{{'C', t.path()}}, t.path()};
+};
+
+}  // namespace
+
+TEST_F(AddonsTest, TwoFilesThenTheNullEntry) {
+    t.write("GAMES/B.WAD", "b");
+    t.write("GAMES/A.WAD", "a");
+    int n = 0;
+    EXPECT_EQ(scan("C:\\GAMES", &n), (std::vector<std::string>{"A.WAD", "B.WAD"}));
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(Wad_Files[2], nullptr);
+}
+
+TEST_F(AddonsTest, OneFile) {
+    t.write("GAMES/ONLY.WAD", "o");
+    int n = 0;
+    EXPECT_EQ(scan("C:\\GAMES", &n), (std::vector<std::string>{"ONLY.WAD"}));
+    EXPECT_EQ(n, 1);
+}
+
+TEST_F(AddonsTest, OnlyOrdinaryFilesOfAnyCaseByDosName) {
+    t.write("W/lower.wad", "");
+    t.write("W/UPPER.WAD", "");
+    t.write("W/Mixed.Wad", "");
+    t.write("W/long add-on name.wad", "");
+    t.write("W/.y.wad", "");  // hidden
+    t.write("W/readme.txt", "");
+    t.write("W/ro.wad", "");
+    chmod((t / "W/ro.wad").c_str(), 0444);  // read-only files are found
+    t.make_dir("W/X.WAD");
+    mkfifo((t / "W/fifo.wad").c_str(), 0644);
+    int n = 0;
+    EXPECT_EQ(scan("C:\\W", &n),
+              (std::vector<std::string>{"LONGAD~1.WAD", "LOWER.WAD", "MIXED.WAD", "RO.WAD", "UPPER.WAD"}));
+    EXPECT_EQ(n, 5);
+}
+
+TEST_F(AddonsTest, EmptyDirectoryMeansTheRootOfTheCurrentDrive) {
+    t.write("ROOT.WAD", "");
+    t.write("SUB/SUB.WAD", "");
+    ASSERT_EQ(dos::chdir("SUB"), 0);
+    int n = 0;
+    EXPECT_EQ(scan("", &n), (std::vector<std::string>{"ROOT.WAD"}));
+}
+
+TEST_F(AddonsTest, VeryLongDirectoryIsSearchedWhole) {
+    std::string host = "", dos = "C:";
+    for (int i = 0; i < 35; ++i) {
+        host += "/D" + std::to_string(1000000 + i);
+        dos += "\\D" + std::to_string(1000000 + i);
+    }
+    ASSERT_GT(dos.size(), 300u);
+    t.write(host.substr(1) + "/DEEP.WAD", "");
+    int n = 0;
+    EXPECT_EQ(scan(dos.c_str(), &n), (std::vector<std::string>{"DEEP.WAD"}));
+}
+
+TEST_F(AddonsTest, NothingToListEndsTheProgram) {
+    t.write("NOWADS/readme.txt", "");
+    t.make_dir("NOWADS/X.WAD");
+    const std::string long_dir = "C:\\" + std::string(400, 'x');
+    for (const char* dir : {"C:\\NOWADS", "C:\\MISSING", "Q:\\", long_dir.c_str()}) {
+        SCOPED_TRACE(dir);
+        ChildResult r = run_in_child([&] { FillDirArray(dir); });
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, NOT_FOUND);
+    }
+}
