@@ -1,6 +1,7 @@
 #include "graphics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -330,17 +331,14 @@ void fillellipse(int x, int y, int xradius, int yradius) {
 
 void sector(int x, int y, int stangle, int endangle, int xradius, int yradius) {
     const raster::Ellipse e(x, y, xradius, yradius);
+    // End before start wraps through three o'clock; a whole turn or more is
+    // the full ellipse.
     int span = endangle - stangle;
-    while (span < 0) span += 360;
-    const bool full = span >= 360 || (span == 0 && endangle != stangle);
-    int start = stangle % 360;
-    if (start < 0) start += 360;
-    auto inside = [&](int dx, int dy) {
-        if (full || (dx == 0 && dy == 0)) return true;
-        double rel = e.angle(dx, dy) - start;
-        if (rel < 0) rel += 360.0;
-        return rel <= span + 1e-9;
-    };
+    const bool full = span >= 360 || (span != 0 && span % 360 == 0);
+    span %= 360;
+    if (span < 0) span += 360;
+    const raster::Ellipse::Slice slice(e, stangle, span);
+    auto inside = [&](int dx, int dy) { return full || slice.contains(dx, dy); };
     const std::uint8_t fill = fill_index(), c = color_index();
     for (int dy = -e.ry(); dy <= e.ry(); ++dy) {
         const int h = e.half(dy), in = e.inner(dy);
@@ -411,6 +409,21 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
     }
 }
 
+namespace {
+
+// Bit b of a plane byte (MSB leftmost) as bit 0 of byte b of the result, so
+// four planes combine into eight colour indices with shifts and ORs.
+constexpr std::array<std::uint64_t, 256> make_spread() {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v)
+        for (unsigned b = 0; b < 8; ++b)
+            if (v & (0x80u >> b)) t[v] |= std::uint64_t{1} << (8 * b);
+    return t;
+}
+constexpr std::array<std::uint64_t, 256> kSpread = make_spread();
+
+}  // namespace
+
 void putimage(int left, int top, const void* bitmap, int op) {
     if (!bitmap) return;
     const auto* in = static_cast<const std::uint8_t*>(bitmap);
@@ -422,19 +435,20 @@ void putimage(int left, int top, const void* bitmap, int op) {
         if (!raster::clip_span(x0, x1, top + r)) continue;
         const std::uint8_t* row = data + 4 * rb * r;
         std::uint8_t* dst = px.data() + (top + r) * fb::kWidth;
-        for (int x = x0; x <= x1; ++x) {
-            const int i = x - left;
-            const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (i & 7));
-            std::uint8_t c = 0;
-            for (int p = 0; p < 4; ++p) {
-                if (row[p * rb + i / 8] & bit) c |= static_cast<std::uint8_t>(1 << p);
-            }
-            switch (op) {
-                case XOR_PUT: dst[x] ^= c; break;
-                case OR_PUT: dst[x] |= c; break;
-                case AND_PUT: dst[x] &= c; break;
-                case NOT_PUT: dst[x] = static_cast<std::uint8_t>(~c & 15); break;
-                default: dst[x] = c; break;
+        // Whole groups of 8 image pixels at a time, clipped to x0..x1.
+        for (int g = (x0 - left) / 8; g <= (x1 - left) / 8; ++g) {
+            const std::uint64_t colours = kSpread[row[g]] | kSpread[row[rb + g]] << 1 | kSpread[row[2 * rb + g]] << 2 |
+                                          kSpread[row[3 * rb + g]] << 3;
+            const int from = std::max(x0, left + 8 * g), to = std::min(x1, left + 8 * g + 7);
+            for (int x = from; x <= to; ++x) {
+                const auto c = static_cast<std::uint8_t>(colours >> (8 * (x - left - 8 * g)));
+                switch (op) {
+                    case XOR_PUT: dst[x] ^= c; break;
+                    case OR_PUT: dst[x] |= c; break;
+                    case AND_PUT: dst[x] &= c; break;
+                    case NOT_PUT: dst[x] = static_cast<std::uint8_t>(~c & 15); break;
+                    default: dst[x] = c; break;
+                }
             }
         }
     }

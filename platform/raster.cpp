@@ -22,13 +22,24 @@ void hspan(int x0, int x1, int y, std::uint8_t c) {
     std::memset(fb::pixels().data() + y * fb::kWidth + x0, c & 15, static_cast<std::size_t>(x1 - x0 + 1));
 }
 
-void plot(int x, int y, std::uint8_t c) { hspan(x, x, y, c); }
+void plot(int x, int y, std::uint8_t c) {
+    int x1 = x;
+    if (clip_span(x, x1, y)) fb::pixels()[static_cast<std::size_t>(y * fb::kWidth + x)] = c & 15;
+}
 
 void fill_rect(int x0, int y0, int x1, int y1, std::uint8_t c) {
     if (y0 > y1) std::swap(y0, y1);
+    if (x0 > x1) std::swap(x0, x1);
     y0 = std::max(y0, 0);
     y1 = std::min(y1, fb::kHeight - 1);
-    for (int y = y0; y <= y1; ++y) hspan(x0, x1, y, c);
+    if (y0 > y1 || !clip_span(x0, x1, y0)) return;
+    std::uint8_t* row = fb::pixels().data() + y0 * fb::kWidth + x0;
+    const auto n = static_cast<std::size_t>(x1 - x0 + 1);
+    if (n == static_cast<std::size_t>(fb::kWidth)) {  // whole rows: one block
+        std::memset(row, c & 15, n * static_cast<std::size_t>(y1 - y0 + 1));
+        return;
+    }
+    for (int y = y0; y <= y1; ++y, row += fb::kWidth) std::memset(row, c & 15, n);
 }
 
 namespace {
@@ -81,10 +92,20 @@ long long ceil_div(long long n, long long d) { return -floor_div(-n, d); }
 void fill_polygon(const std::vector<Point>& pts, std::uint8_t c) {
     const std::size_t n = pts.size();
     if (n < 3) return;
+    // Non-horizontal edges, top end first.
+    struct Edge {
+        Point a, b;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(n);
     int ymin = pts[0].y, ymax = pts[0].y;
-    for (const Point& p : pts) {
-        ymin = std::min(ymin, p.y);
-        ymax = std::max(ymax, p.y);
+    for (std::size_t i = 0; i < n; ++i) {
+        Point a = pts[i], b = pts[(i + 1) % n];
+        ymin = std::min(ymin, a.y);
+        ymax = std::max(ymax, a.y);
+        if (a.y == b.y) continue;
+        if (a.y > b.y) std::swap(a, b);
+        edges.push_back({a, b});
     }
     ymin = std::max(ymin, 0);
     ymax = std::min(ymax, fb::kHeight - 1);
@@ -93,19 +114,18 @@ void fill_polygon(const std::vector<Point>& pts, std::uint8_t c) {
         long long num, den;
     };
     std::vector<Cross> xs;
-    xs.reserve(n);
+    xs.reserve(edges.size());
+    auto less = [](const Cross& l, const Cross& r) { return l.num * r.den < r.num * l.den; };
     for (int y = ymin; y <= ymax; ++y) {
         xs.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-            Point a = pts[i], b = pts[(i + 1) % n];
-            if (a.y == b.y) continue;
-            if (a.y > b.y) std::swap(a, b);
-            if (y < a.y || y >= b.y) continue;
-            const long long den = b.y - a.y;
-            xs.push_back({static_cast<long long>(a.x) * den + static_cast<long long>(y - a.y) * (b.x - a.x), den});
+        for (const Edge& e : edges) {
+            if (y < e.a.y || y >= e.b.y) continue;  // half-open: the bottom row belongs to the next edge
+            const long long den = e.b.y - e.a.y;
+            const Cross x{static_cast<long long>(e.a.x) * den + static_cast<long long>(y - e.a.y) * (e.b.x - e.a.x), den};
+            auto at = xs.end();  // insertion sort: a row has few crossings
+            while (at != xs.begin() && less(x, *(at - 1))) --at;
+            xs.insert(at, x);
         }
-        std::sort(xs.begin(), xs.end(),
-                  [](const Cross& l, const Cross& r) { return l.num * r.den < r.num * l.den; });
         for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
             const long long l = ceil_div(xs[i].num, xs[i].den);
             const long long r = floor_div(xs[i + 1].num, xs[i + 1].den);
@@ -137,13 +157,24 @@ int Ellipse::inner(int dy) const {
     return std::min({h - 1, half(dy - 1), half(dy + 1)});
 }
 
-double Ellipse::angle(int dx, int dy) const {
-    if (dx == 0 && dy == 0) return 0.0;
-    // Scale to the unit circle: x / rx, -y / ry (screen y grows downward).
-    const double a = std::atan2(-static_cast<double>(dy) * std::max(rx_, 1), static_cast<double>(dx) * std::max(ry_, 1));
-    double deg = a * 180.0 / M_PI;
-    if (deg < 0) deg += 360.0;
-    return deg >= 360.0 ? 0.0 : deg;
+Ellipse::Slice::Slice(const Ellipse& e, double from, double span)
+    : sx_(std::cos(from * M_PI / 180.0)),
+      sy_(std::sin(from * M_PI / 180.0)),
+      ex_(std::cos((from + span) * M_PI / 180.0)),
+      ey_(std::sin((from + span) * M_PI / 180.0)),
+      rx_(std::max(e.rx_, 1)),
+      ry_(std::max(e.ry_, 1)),
+      reflex_(span > 180.0) {}
+
+bool Ellipse::Slice::contains(int dx, int dy) const {
+    if (dx == 0 && dy == 0) return true;
+    // The offset on the unit circle's scale (screen y grows downward); only
+    // the signs of the cross products matter, so no division is needed.
+    const double u = static_cast<double>(dx) * ry_, v = -static_cast<double>(dy) * rx_;
+    const double eps = 1e-9 * (std::abs(u) + std::abs(v));
+    const bool after_start = sx_ * v - sy_ * u >= -eps;
+    const bool before_end = u * ey_ - v * ex_ >= -eps;
+    return reflex_ ? (after_start || before_end) : (after_start && before_end);
 }
 
 Point Ellipse::at(double deg) const {

@@ -43,15 +43,26 @@ public:
     Ellipse(int cx, int cy, int rx, int ry);
     int cx() const { return cx_; }
     int cy() const { return cy_; }
+    int rx() const { return rx_; }
     int ry() const { return ry_; }
     // Half width of row dy, or -1 outside the ellipse.
     int half(int dy) const;
     // For row dy, the interior covers |dx| <= inner(dy) (none if negative);
     // the rim covers inner(dy) < |dx| <= half(dy).
     int inner(int dy) const;
-    // Parametric angle of the offset (dx, dy) in degrees, 0 <= a < 360,
-    // counter-clockwise from three o'clock.
-    double angle(int dx, int dy) const;
+    // Is the offset (dx, dy) within the slice from parametric angle `from`
+    // counter-clockwise through `span` degrees (0 <= span < 360), edges
+    // included? The centre is in every slice.
+    class Slice {
+    public:
+        Slice(const Ellipse& e, double from, double span);
+        bool contains(int dx, int dy) const;
+
+    private:
+        double sx_, sy_, ex_, ey_;  // unit directions of the two edges
+        double rx_, ry_;
+        bool reflex_;  // more than half a turn
+    };
     // The point on the rim at parametric angle deg.
     Point at(double deg) const;
 
