@@ -36,6 +36,16 @@ public:
     int CurIndex() const { return curlist; }
 
 private:
+    void release_entries();
+    // Entry `entry` drawn in row `row` in `color` (0 erases it); text style set by the caller.
+    void draw_row(int row, int entry, int color);
+    // XOR-puts the highlight on row curnum: marks it, or unmarks it when it is there.
+    void toggle_mark();
+    // Scrolls: each row's old entry erased, the new window's entry drawn over it.
+    void show_window(int first_old, int first_new);
+    // Erases the whole window, moves the selection to entry s_new on row c_new, draws the new window.
+    void redraw(int s_new, int c_new);
+
     std::uint16_t tsize = 1;
     std::uint16_t tstyle = 0;
     std::uint16_t itemht = 0;
@@ -46,4 +56,5 @@ private:
     char** LText = nullptr;
     std::uint16_t* lbbuf = nullptr;
     std::uint16_t buf_size = 0;
+    char no_entry[1] = {'\0'};  // the current entry while there is none
 };
