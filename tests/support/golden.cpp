@@ -60,9 +60,14 @@ bool updating() {
             diff[i] = expected[i] == 0 ? 0 : 8;
         }
     }
-    if (mismatches == 0) return ::testing::AssertionSuccess();
-
     const std::string diff_path = out + "/" + name + ".diff.png";
+    if (mismatches == 0) {
+        std::error_code ec;  // drop the pictures of an earlier failure
+        std::filesystem::remove(actual_path, ec);
+        std::filesystem::remove(diff_path, ec);
+        return ::testing::AssertionSuccess();
+    }
+
     write_snapshot(actual_path, nullptr);
     write_indexed_png(diff_path, diff.data(), fb::kWidth, fb::kHeight, nullptr);
     const int fx = static_cast<int>(first % fb::kWidth), fy = static_cast<int>(first / fb::kWidth);
