@@ -1,6 +1,6 @@
 // Pixel-level drawing on the framebuffer, shared by the graphics layer.
-// Every write to fb::pixels() goes through clip_span, so shapes partly or
-// wholly off the screen are clipped here and nowhere else. None of these
+// Which pixels are on the screen is decided by clip_span alone, so shapes
+// partly or wholly off the screen are clipped in one place. None of these
 // calls fb::touch(); the graphics call that uses them does, once.
 #pragma once
 
