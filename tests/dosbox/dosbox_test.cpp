@@ -1,0 +1,245 @@
+// The DOSBox layer with a real DOSBox and a DOS stand-in for DOOM.EXE that
+// records its directory, its command tail and the files the tail names.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "dos_drives.h"
+#include "dos_env.h"
+#include "dos_launch.h"
+#include "dosbox.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool dosbox_installed() {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (!dir.empty() && ::access((dir + "/dosbox").c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+#define NEED_DOSBOX() \
+    if (!dosbox_installed()) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)"
+
+// What the DOS program wrote: its directory, its tail, the files it opened.
+struct Ran {
+    std::string dir;
+    std::string tail;
+    std::vector<std::string> opened;
+};
+
+Ran read_ran(const std::string& path) {
+    Ran ran;
+    std::string text = read_host_file(path);
+    std::vector<std::string> lines;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    if (lines.size() >= 2) {
+        ran.dir = lines[0];
+        ran.tail = lines[1];
+        ran.opened.assign(lines.begin() + 2, lines.end());
+    }
+    return ran;
+}
+
+// Standard error of fn, as text.
+std::string capture_stderr(const std::function<void()>& fn, const std::string& file) {
+    std::fflush(stderr);
+    int saved = ::dup(2);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    return read_host_file(file);
+}
+
+class DosBoxTest : public ::testing::Test {
+protected:
+    DosBoxTest() {
+        t.make_dir("c/DOOM/ADDONS");
+        t.make_dir("home");
+        t.make_dir("tmp");
+        fs::copy_file(DOS_DOOM_EXE, doom_exe);
+    }
+
+    dosbox::Request request(std::vector<std::string> args) const {
+        dosbox::Request r;
+        r.drive = 'C';
+        r.drive_root = t / "c";
+        r.cwd = "DOOM";
+        r.program = "DOOM.EXE";
+        r.program_host_path = doom_exe;
+        r.host_args.assign(args.size(), "");
+        r.args = std::move(args);
+        return r;
+    }
+
+    Ran ran() const { return read_ran(t / "c/DOOM/RAN.TXT"); }
+
+    TempDir t;
+    std::string doom_exe = t / "c/DOOM/DOOM.EXE";
+    ScopedEnv home{"HOME", (t / "home").c_str()};
+    ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+    ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+    ScopedEnv tmpdir{"TMPDIR", (t / "tmp").c_str()};
+    ScopedEnv command{"TARNWICK_DOSBOX", nullptr};
+};
+
+}  // namespace
+
+TEST_F(DosBoxTest, TailAndDirectoryReachTheProgramAndTheTempFolderGoes) {
+    NEED_DOSBOX();
+    int error = -1;
+    // '%' would be a batch variable and a quoted '>' no redirection: both
+    // must arrive as typed, like the doubled blank.
+    int rc = dosbox::run(request({"-devparm", "-warp", "1", "3", "", "-skill", "4", "50%", "\"a > b\""}), &error);
+    EXPECT_EQ(rc, 0);
+    Ran r = ran();
+    EXPECT_EQ(r.dir, "C:\\DOOM");
+    EXPECT_EQ(r.tail, " -devparm -warp 1 3  -skill 4 50% \"a > b\"");
+    EXPECT_TRUE(fs::is_empty(t / "tmp"));
+    EXPECT_FALSE(fs::exists(t / "c/DOOM/a "));
+}
+
+TEST_F(DosBoxTest, ExitCodesComeBack) {
+    NEED_DOSBOX();
+    for (int code : {1, 9, 10, 128, 255}) {
+        t.write("c/DOOM/EXITCODE.TXT", std::to_string(code));
+        int error = -1;
+        EXPECT_EQ(dosbox::run(request({"-skill", "2"}), &error), code);
+    }
+}
+
+TEST_F(DosBoxTest, RootDirectoryAndComProgram) {
+    NEED_DOSBOX();
+    fs::rename(doom_exe, t / "c/GAME.COM");
+    dosbox::Request r = request({"-x"});
+    r.cwd = "";
+    r.program = "game.com";
+    r.program_host_path = t / "c/GAME.COM";
+    // An MZ file runs whatever its name; DOS goes by the header.
+    t.write("c/EXITCODE.TXT", "3");
+    int error = -1;
+    EXPECT_EQ(dosbox::run(r, &error), 3);
+    Ran got = read_ran(t / "c/RAN.TXT");
+    EXPECT_EQ(got.dir, "C:\\");
+    EXPECT_EQ(got.tail, " -x");
+}
+
+TEST_F(DosBoxTest, LongNamedAddOnsReachTheRightFile) {
+    NEED_DOSBOX();
+    t.write("c/DOOM/ADDONS/EVITERNITY2.WAD", "PWAD-two");
+    t.write("c/DOOM/ADDONS/EVITERNITY.WAD", "PWAD-one");
+    t.write("c/DOOM/ADDONS/PLAIN.WAD", "PWAD-pln");
+    t.write("c/My Add-ons/Big Map.wad", "PWAD-big");
+    t.write("d/OTHER.WAD", "PWAD-oth");
+    DosDrives drives({{'C', t / "c"}, {'D', t / "d"}}, t.path());
+    ASSERT_EQ(dos::chdir("C:\\DOOM"), 0);
+    dos::FindRecord rec;
+    ASSERT_EQ(dos::find_first("C:\\MY*", &rec, dos::FA_DIREC), 0);
+    std::string folder = rec.name;
+    ASSERT_EQ(dos::find_first("C:\\" + folder + "\\*.WAD", &rec, 0), 0);
+    std::string big = "C:\\" + folder + "\\" + rec.name;
+
+    struct Case {
+        std::string arg;
+        std::string reaches;  // the word the program was given
+        std::string content;
+    };
+    std::vector<Case> cases = {
+        {"C:\\DOOM\\ADDONS\\EVITER~1.WAD", "Y:\\DOOM\\ADDONS\\EVITER~1.WAD", "PWAD-one"},
+        {"\\DOOM\\ADDONS\\EVITER~2.WAD", "Y:\\DOOM\\ADDONS\\EVITER~2.WAD", "PWAD-two"},
+        {"C:\\DOOM\\ADDONS\\PLAIN.WAD", "C:\\DOOM\\ADDONS\\PLAIN.WAD", "PWAD-pln"},
+        {"C:\\doom\\addons\\plain.wad", "C:\\doom\\addons\\plain.wad", "PWAD-pln"},
+        {big, "Y" + big.substr(1), "PWAD-big"},
+        {"D:\\OTHER.WAD", "Y:\\OTHER.WAD", "PWAD-oth"},
+        {"C:\\My Add-ons\\Big Map.wad", "Y:\\~TW1\\" + rec.name, "PWAD-big"},
+    };
+    // Three at a time, to stay within the 126 characters of a command tail.
+    for (std::size_t first = 0; first < cases.size(); first += 3) {
+        std::vector<Case> group(cases.begin() + first, cases.begin() + std::min(first + 3, cases.size()));
+        std::vector<std::string> argv{" ", "-file"};
+        for (const Case& c : group) argv.push_back(c.arg);
+        ASSERT_EQ(dos::spawn("DOOM.EXE", argv), 0) << "last error " << dos::last_error();
+        Ran r = ran();
+        EXPECT_EQ(r.dir, "C:\\DOOM");
+        ASSERT_EQ(r.opened.size(), group.size()) << r.tail;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const std::string& line = r.opened[i];
+            EXPECT_EQ(line.rfind("+" + group[i].reaches, 0), 0u) << group[i].arg << " -> " << line;
+            EXPECT_EQ(line.substr(line.size() - 8), group[i].content) << group[i].arg << " -> " << line;
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(t / "tmp"));
+    EXPECT_EQ(read_host_file(t / "d/OTHER.WAD"), "PWAD-oth");  // only the link went away
+}
+
+TEST_F(DosBoxTest, MissingDosBoxFailsWithErrorTwoAndAHint) {
+    ScopedEnv missing{"TARNWICK_DOSBOX", (t / "no-such-dosbox").c_str()};
+    int rc = 0, error = 0;
+    std::string err = capture_stderr([&] { rc = dosbox::run(request({"-skill", "1"}), &error); }, t / "err");
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(error, 2);
+    EXPECT_NE(err.find("install the Debian package dosbox"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(fs::is_empty(t / "tmp"));
+}
+
+TEST_F(DosBoxTest, DosBoxEndingWithoutAResultIsAFailure) {
+    ScopedEnv fake{"TARNWICK_DOSBOX", "true"};
+    int error = 0;
+    std::string err = capture_stderr([&] { EXPECT_EQ(dosbox::run(request({}), &error), -1); }, t / "err");
+    EXPECT_EQ(error, 31);
+    EXPECT_NE(err.find("DOSBox ended before DOOM.EXE did"), std::string::npos) << err;
+}
+
+TEST_F(DosBoxTest, ShellCharactersAreRefusedBeforeDosBoxStarts) {
+    // The command must not run at all: it would fail the test if it did.
+    ScopedEnv fake{"TARNWICK_DOSBOX", (t / "no-such-dosbox").c_str()};
+    for (std::string arg : {"a>PWNED", "x|y", "<in", "two\r\nlines"}) {
+        int error = 0;
+        std::string err = capture_stderr([&] { EXPECT_EQ(dosbox::run(request({"-file", arg}), &error), -1); },
+                                         t / "err");
+        EXPECT_EQ(error, 87) << arg;
+        EXPECT_EQ(err.find("install"), std::string::npos) << arg;
+    }
+}
+
+TEST(DosProgram, RecognisedByHeaderOrComName) {
+    TempDir t;
+    struct Case {
+        const char* name;
+        const char* bytes;
+        bool dos;
+    };
+    for (const Case& c : std::vector<Case>{{"DOOM.EXE", "MZ\x90", true},
+                                           {"game", "MZ", true},
+                                           {"TOOL.com", "\xEB\xFE", true},
+                                           {"DOOM.EXE", "\x7f" "ELF", false},
+                                           {"doom.sh", "#!/bin/sh", false},
+                                           {"M", "M", false},
+                                           {"COM", "", false}}) {
+        std::string path = t.write(std::string("x/") + c.name, c.bytes);
+        EXPECT_EQ(dosbox::is_dos_program(path), c.dos) << c.name;
+        fs::remove(path);
+    }
+    EXPECT_FALSE(dosbox::is_dos_program(t / "missing.exe"));
+}
