@@ -1,12 +1,7 @@
 #include "button.h"
 
-#include "graphics.h"
-
-#if __has_include("clock.h")
 #include "clock.h"
-#else
-void delay(unsigned ms);
-#endif
+#include "graphics.h"
 
 namespace {
 
