@@ -1,0 +1,5 @@
+#include "clock.h"
+
+#include "host_input.h"
+
+void delay(unsigned ms) { host::pause(ms); }

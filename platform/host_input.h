@@ -1,0 +1,33 @@
+// Where the keyboard BIOS, the mouse driver and the pause reach the host:
+// the window's event pump (backend "sdl") or the input script on a virtual
+// clock (backend "headless"). Implemented by video.cpp, which knows the
+// active backend.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+enum class Poll {
+    KeyPeek,  // bioskey(1)
+    KeyWait,  // bioskey(0) with an empty buffer; called until a key is there
+    Mouse,    // mouse driver function 3
+};
+
+// Takes in what the host has delivered (window events, due script events)
+// and shows the screen when it changed. A poll that finds nothing new may
+// wait a few milliseconds for the next event. Returns false when no input
+// can ever arrive (no window; headless without a script).
+bool poll(Poll what);
+
+// Pauses `ms` milliseconds, keeping the screen shown and the window responsive.
+void pause(unsigned ms);
+
+// Milliseconds since start: real time with a window, virtual time headless.
+std::uint64_t now_ms();
+
+// The program placed the pointer (mouse function 4): the host's own pointer
+// follows where it can.
+void pointer_placed(int x, int y);
+
+}  // namespace host

@@ -1,0 +1,308 @@
+#include "script.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "keyboard.h"
+#include "mouse_driver.h"
+#include "snapshot.h"
+
+namespace script {
+
+namespace {
+
+struct Player {
+    std::vector<Event> events;
+    std::size_t next = 0;
+    bool active = false;
+    std::uint64_t clock = 0;
+    // Per source (keyboard, mouse): its last poll found nothing for the
+    // program, and nothing has been delivered nor paused since. Polled
+    // again, that source is waiting for input.
+    bool idle[2] = {false, false};
+};
+
+Player& player() {
+    static Player p;
+    return p;
+}
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::exit(kExitCode);
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+bool parse_int(const std::string& s, long long lo, long long hi, long long& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    if (b != e && *b == '+') return false;
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e && out >= lo && out <= hi;
+}
+
+bool key_by_name(const std::string& name, std::uint16_t& code) {
+    static const std::pair<const char*, std::uint16_t> kNames[] = {
+        {"Enter", kbd::kEnter}, {"Esc", kbd::kEsc},     {"Up", kbd::kUp},
+        {"Down", kbd::kDown},   {"Left", kbd::kLeft},   {"Right", kbd::kRight},
+        {"Home", kbd::kHome},   {"End", kbd::kEnd},     {"PgUp", kbd::kPgUp},
+        {"PgDn", kbd::kPgDn},   {"Tab", kbd::kTab},     {"Space", kbd::kSpace},
+        {"Backspace", kbd::kBackspace},
+        // The keypad with Num Lock off: the scan codes of the keys it stands for.
+        {"KP7", kbd::kHome},    {"KP8", kbd::kUp},      {"KP9", kbd::kPgUp},
+        {"KP1", kbd::kEnd},     {"KP2", kbd::kDown},    {"KP3", kbd::kPgDn},
+    };
+    if (name.size() == 1) {
+        code = kbd::us_key(name[0]);
+        return code != 0;
+    }
+    for (const auto& [n, c] : kNames)
+        if (name == n) {
+            code = c;
+            return true;
+        }
+    long long f = 0;
+    if (name.size() >= 2 && name[0] == 'F' && parse_int(name.substr(1), 1, 12, f)) {
+        code = kbd::function_key(static_cast<int>(f));
+        return true;
+    }
+    return false;
+}
+
+bool parse_button(const std::string& s, int& button) {
+    if (s == "left") button = 0;
+    else if (s == "right") button = 1;
+    else return false;
+    return true;
+}
+
+// One command; false with `why` when it is malformed.
+bool parse_command(const std::string& line, std::uint64_t& time, Event& ev, bool& is_event,
+                   std::string& why) {
+    const std::vector<std::string> w = split_words(line);
+    const std::string& cmd = w[0];
+    is_event = true;
+    ev.time = time;
+    auto want_args = [&](std::size_t n, const char* form) {
+        if (w.size() == n + 1) return true;
+        why = std::string("expected \"") + form + "\"";
+        return false;
+    };
+    if (cmd == "key") {
+        if (!want_args(1, "key NAME")) return false;
+        ev.kind = Event::Kind::Key;
+        if (!key_by_name(w[1], ev.code)) {
+            why = "unknown key \"" + w[1] + "\"";
+            return false;
+        }
+        return true;
+    }
+    if (cmd == "code") {
+        if (!want_args(1, "code 0xHHHH")) return false;
+        const std::string& v = w[1];
+        long long value = 0;
+        if (v.size() < 3 || v.size() > 6 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X')) {
+            why = "expected a code 0x0001 to 0xFFFF, not \"" + v + "\"";
+            return false;
+        }
+        const char* b = v.data() + 2;
+        auto [p, ec] = std::from_chars(b, v.data() + v.size(), value, 16);
+        if (ec != std::errc() || p != v.data() + v.size() || value == 0) {
+            why = "expected a code 0x0001 to 0xFFFF, not \"" + v + "\"";
+            return false;
+        }
+        ev.kind = Event::Kind::Key;
+        ev.code = static_cast<std::uint16_t>(value);
+        return true;
+    }
+    if (cmd == "move") {
+        if (!want_args(2, "move X Y")) return false;
+        long long x = 0, y = 0;
+        if (!parse_int(w[1], -32768, 32767, x) || !parse_int(w[2], -32768, 32767, y)) {
+            why = "expected whole-number coordinates";
+            return false;
+        }
+        ev.kind = Event::Kind::Move;
+        ev.x = static_cast<int>(x);
+        ev.y = static_cast<int>(y);
+        return true;
+    }
+    if (cmd == "press" || cmd == "release") {
+        if (!want_args(1, cmd == "press" ? "press left|right" : "release left|right")) return false;
+        if (!parse_button(w[1], ev.button)) {
+            why = "unknown button \"" + w[1] + "\"";
+            return false;
+        }
+        ev.kind = cmd == "press" ? Event::Kind::Press : Event::Kind::Release;
+        return true;
+    }
+    if (cmd == "wait") {
+        if (!want_args(1, "wait MS")) return false;
+        long long ms = 0;
+        if (!parse_int(w[1], 0, 24LL * 3600 * 1000, ms)) {
+            why = "expected milliseconds, not \"" + w[1] + "\"";
+            return false;
+        }
+        time += static_cast<std::uint64_t>(ms);
+        is_event = false;
+        return true;
+    }
+    if (cmd == "snap") {
+        // The file name is the rest of the line, blanks included.
+        const std::size_t start = line.find_first_not_of(" \t", line.find("snap") + 4);
+        if (w.size() < 2 || start == std::string::npos) {
+            why = "expected \"snap FILE\"";
+            return false;
+        }
+        ev.kind = Event::Kind::Snap;
+        ev.path = line.substr(start);
+        return true;
+    }
+    why = "unknown command \"" + cmd + "\"";
+    return false;
+}
+
+void write_snap(const std::string& path) {
+    std::string error;
+    if (!write_snapshot(path, &error)) fail("input script: snap " + path + ": " + error);
+}
+
+void apply(const Event& ev) {
+    switch (ev.kind) {
+        case Event::Kind::Key:
+            kbd::push(ev.code);
+            break;
+        case Event::Kind::Move:
+            mousedrv::host_move(ev.x, ev.y);
+            break;
+        case Event::Kind::Press:
+            mousedrv::host_button(ev.button, true);
+            break;
+        case Event::Kind::Release:
+            mousedrv::host_button(ev.button, false);
+            break;
+        case Event::Kind::Snap:
+            write_snap(ev.path);
+            break;
+    }
+}
+
+}  // namespace
+
+bool parse(const std::string& text, std::vector<Event>& events, std::string& error) {
+    events.clear();
+    std::istringstream in(text);
+    std::string line;
+    std::uint64_t time = 0;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+        Event ev;
+        bool is_event = false;
+        std::string why;
+        if (!parse_command(line, time, ev, is_event, why)) {
+            error = "line " + std::to_string(number) + ": " + why + ": " + line;
+            events.clear();
+            return false;
+        }
+        if (is_event) {
+            ev.line = number;
+            events.push_back(std::move(ev));
+        }
+    }
+    return true;
+}
+
+void load_from_environment() {
+    const char* video = std::getenv("TARNWICK_VIDEO");
+    const char* file = std::getenv("TARNWICK_SCRIPT");
+    if (video == nullptr || std::strcmp(video, "headless") != 0 || file == nullptr || *file == '\0')
+        return;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) fail(std::string("input script ") + file + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<Event> events;
+    std::string error;
+    if (!parse(text.str(), events, error)) fail(std::string("input script ") + file + ", " + error);
+    play(std::move(events));
+}
+
+void play(std::vector<Event> events) {
+    Player& p = player();
+    const std::uint64_t start = p.clock;
+    for (Event& ev : events) ev.time += start;
+    p.events = std::move(events);
+    p.next = 0;
+    p.idle[0] = p.idle[1] = false;
+    p.active = true;
+}
+
+void stop() {
+    Player& p = player();
+    p.events.clear();
+    p.next = 0;
+    p.active = false;
+}
+
+bool active() { return player().active; }
+
+std::uint64_t now() { return player().clock; }
+
+bool on_poll(host::Poll what) {
+    Player& p = player();
+    if (!p.active) return false;
+    const bool mouse = what == host::Poll::Mouse;
+    bool& idle = p.idle[mouse ? 1 : 0];
+    // Something the program has not taken yet: nothing more until it has.
+    if (kbd::waiting() > 0 || (mouse && mousedrv::unread_change())) {
+        idle = false;
+        return true;
+    }
+    const bool waiting = std::exchange(idle, true);
+    while (p.next < p.events.size()) {
+        const Event& ev = p.events[p.next];
+        if (ev.time > p.clock) {
+            // A program that is not waiting sees the state as of now.
+            if (!waiting) return true;
+            p.clock = ev.time;
+        }
+        ++p.next;
+        apply(ev);
+        // Snapshots are not input: go on to the next event.
+        if (ev.kind != Event::Kind::Snap) {
+            p.idle[0] = p.idle[1] = false;
+            return true;
+        }
+    }
+    if (waiting) fail("input script ended");
+    return true;
+}
+
+void on_pause(unsigned ms) {
+    Player& p = player();
+    p.clock += ms;
+    p.idle[0] = p.idle[1] = false;
+}
+
+namespace {
+// The script is read before main, so a malformed one stops the program
+// before it does anything.
+const bool g_loaded = (load_from_environment(), true);
+}  // namespace
+
+}  // namespace script

@@ -1,0 +1,69 @@
+// Scripted input for the headless backend (TARNWICK_SCRIPT=FILE), played on
+// a virtual clock. One command a line; blank lines and lines starting with
+// '#' are ignored:
+//   key NAME            Enter Esc Up Down Left Right Home End PgUp PgDn Tab
+//                       Space Backspace F1..F12, KP7 KP8 KP9 KP1 KP2 KP3 (Num
+//                       Lock off), or one printable character as typed on a
+//                       US keyboard
+//   code 0xHHHH         a key press with that raw code
+//   move X Y            the pointer moves to (X, Y)
+//   press left|right    that button goes down
+//   release left|right  that button comes up
+//   wait MS             script time moves on MS milliseconds
+//   snap FILE           once everything before it has been delivered and the
+//                       program next polls, the framebuffer goes to FILE (PNG)
+//
+// Delivery: events reach the program one at a time, in order, when it
+// polls and has taken everything delivered before (no key waiting; for a
+// mouse read, no unread mouse change). A pause only moves the clock on. An
+// event whose time has not come waits until the program is waiting for
+// input: it polls the keyboard (or the mouse) again after a poll of it that
+// gave nothing, with no pause and no delivery since. Then the clock moves on
+// to the event at once. Snapshots are written as they are reached. A
+// waiting poll with nothing left ends the process: "input script ended",
+// exit code 3.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host_input.h"
+
+namespace script {
+
+struct Event {
+    enum class Kind { Key, Move, Press, Release, Snap };
+    Kind kind = Kind::Key;
+    std::uint64_t time = 0;  // ms of script time
+    std::uint16_t code = 0;  // Key
+    int x = 0, y = 0;        // Move
+    int button = 0;          // Press, Release: 0 left, 1 right
+    std::string path;        // Snap
+    int line = 0;            // where it was written
+};
+
+constexpr int kExitCode = 3;
+
+// Parses a whole script. On a malformed line returns false, with `error`
+// naming the line number and what is wrong.
+bool parse(const std::string& text, std::vector<Event>& events, std::string& error);
+
+// Reads and parses TARNWICK_SCRIPT when the headless backend is selected
+// (runs before main). A script that cannot be read or parsed ends the
+// process before anything runs: message on stderr, exit code 3.
+void load_from_environment();
+
+// Plays these events from the current virtual time (tests; the program gets
+// its script from load_from_environment).
+void play(std::vector<Event> events);
+// No script: polls find nothing, bioskey(0) gives up at once.
+void stop();
+bool active();
+
+// The headless backend's side of host::poll and host::pause.
+bool on_poll(host::Poll what);
+void on_pause(unsigned ms);
+std::uint64_t now();
+
+}  // namespace script

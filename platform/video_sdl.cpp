@@ -1,0 +1,266 @@
+#include "video_sdl.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "framebuffer.h"
+#include "graphics.h"
+#include "host_keys.h"
+#include "keyboard.h"
+#include "mouse_driver.h"
+#include "pointer.h"
+
+namespace video_sdl {
+
+namespace {
+
+// How long a poll that finds nothing new waits for the next event. Events
+// wake it at once, so this costs no latency; it only spares the processor.
+constexpr int kIdleWaitMs = 8;
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+struct Window {
+    SDL_Window* win = nullptr;
+    SDL_Renderer* ren = nullptr;
+    SDL_Texture* tex = nullptr;
+    std::vector<std::uint32_t> rgb = std::vector<std::uint32_t>(fb::kWidth * fb::kHeight);
+    // What the window shows now.
+    std::uint64_t shown_version = 0;
+    bool shown_pointer = false;
+    int shown_x = -1, shown_y = -1;
+    bool force = true;  // exposed, resized or new: show again whatever changed
+    std::int64_t last_frame_us = 0;
+    std::int64_t frame_us = 1000000 / 60;
+};
+
+bool g_sdl_started = false;
+Window* g_window = nullptr;
+std::uint64_t g_frames = 0;
+host::KeyTranslator g_keys;
+std::vector<std::uint16_t> g_codes;
+
+bool changed(const Window& w) {
+    const bool visible = mousedrv::pointer_visible();
+    return w.force || fb::version() != w.shown_version || visible != w.shown_pointer ||
+           (visible && (mousedrv::x() != w.shown_x || mousedrv::y() != w.shown_y));
+}
+
+// Microseconds until a changed screen may be shown; -1 when nothing changed.
+std::int64_t until_frame(const Window& w) {
+    if (!changed(w)) return -1;
+    return std::max<std::int64_t>(0, w.last_frame_us + w.frame_us - now_us());
+}
+
+// Shows the screen when it changed, at most once per display refresh.
+void show_if_due() {
+    Window* w = g_window;
+    if (w == nullptr || until_frame(*w) != 0) return;
+    const bool visible = mousedrv::pointer_visible();
+    w->shown_version = fb::version();
+    w->shown_pointer = visible;
+    w->shown_x = mousedrv::x();
+    w->shown_y = mousedrv::y();
+    w->force = false;
+    pointer::compose(fb::pixels(), w->rgb.data(), visible, w->shown_x, w->shown_y);
+    SDL_UpdateTexture(w->tex, nullptr, w->rgb.data(), fb::kWidth * static_cast<int>(sizeof(std::uint32_t)));
+    SDL_RenderClear(w->ren);
+    SDL_RenderCopy(w->ren, w->tex, nullptr, nullptr);
+    SDL_RenderPresent(w->ren);
+    w->last_frame_us = now_us();
+    ++g_frames;
+}
+
+// Handles every waiting event; returns how many there were.
+int drain() {
+    int n = 0;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        handle_event(e);
+        ++n;
+    }
+    end_of_events();
+    return n;
+}
+
+// Waits up to `ms` for an event, less when a changed screen falls due
+// sooner; handles what arrives. Returns the number of events.
+int wait_events(std::int64_t ms) {
+    const std::int64_t frame = until_frame(*g_window);
+    if (frame >= 0) ms = std::min(ms, (frame + 999) / 1000);
+    SDL_Event e;
+    if (ms <= 0 || !SDL_WaitEventTimeout(&e, static_cast<int>(ms))) return 0;
+    handle_event(e);
+    return 1 + drain();
+}
+
+int choose_scale() {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 1;
+    return std::max(1, std::min(r.w / fb::kWidth, r.h / fb::kHeight));
+}
+
+[[noreturn]] void cannot_open(const char* what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "The Tarnwick!: cannot open the window: %s (%s)\n", what, SDL_GetError());
+    std::exit(1);
+}
+
+}  // namespace
+
+int probe(std::string& why) {
+    why.clear();
+    if (g_sdl_started) return grOk;
+    // The process keeps its own signal handling (the text screen restores
+    // the terminal on signals); the desktop's quit requests arrive as events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = std::string("no display available (") + SDL_GetError() + ")";
+        return grNotDetected;
+    }
+    g_sdl_started = true;
+    return grOk;
+}
+
+void open() {
+    if (g_window != nullptr) return;
+    std::string why;
+    if (probe(why) != grOk) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "The Tarnwick!: %s\n", why.c_str());
+        std::exit(1);
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Closing the window is a key press (Esc), not the end of the program.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+
+    auto* w = new Window;
+    const int scale = choose_scale();
+    w->win = SDL_CreateWindow("The Tarnwick!", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              fb::kWidth * scale, fb::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (w->win == nullptr) cannot_open("no window");
+    w->ren = SDL_CreateRenderer(w->win, -1, 0);
+    if (w->ren == nullptr) w->ren = SDL_CreateRenderer(w->win, -1, SDL_RENDERER_SOFTWARE);
+    if (w->ren == nullptr) cannot_open("no renderer");
+    SDL_RenderSetLogicalSize(w->ren, fb::kWidth, fb::kHeight);
+    SDL_RenderSetIntegerScale(w->ren, SDL_TRUE);
+    SDL_SetRenderDrawColor(w->ren, 0, 0, 0, 255);
+    w->tex = SDL_CreateTexture(w->ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fb::kWidth,
+                               fb::kHeight);
+    if (w->tex == nullptr) cannot_open("no texture");
+    SDL_SetWindowMinimumSize(w->win, fb::kWidth, fb::kHeight);
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(w->win, &mode) == 0 && mode.refresh_rate > 0)
+        w->frame_us = 1000000 / mode.refresh_rate;
+    // The platform draws the pointer itself.
+    SDL_ShowCursor(SDL_DISABLE);
+    // After a child program's window has closed the desktop may leave the
+    // focus nowhere: take it, or the keyboard is dead.
+    SDL_RaiseWindow(w->win);
+    SDL_SetWindowInputFocus(w->win);
+    g_window = w;
+    g_keys = host::KeyTranslator{};
+    show_if_due();
+}
+
+void close() {
+    Window* w = g_window;
+    if (w == nullptr) return;
+    g_window = nullptr;
+    SDL_DestroyTexture(w->tex);
+    SDL_DestroyRenderer(w->ren);
+    SDL_DestroyWindow(w->win);
+    delete w;
+    SDL_PumpEvents();
+    // Buttons held when the window went away never come up otherwise.
+    mousedrv::host_release_all();
+}
+
+bool is_open() { return g_window != nullptr; }
+
+bool poll(host::Poll what) {
+    if (g_window == nullptr) return false;
+    const int events = drain();
+    show_if_due();
+    // Anything new goes back to the program at once; bioskey(0) only cares for keys.
+    const bool fresh = kbd::waiting() > 0 || (what != host::Poll::KeyWait && events > 0);
+    if (!fresh) {
+        wait_events(kIdleWaitMs);
+        show_if_due();
+    }
+    return true;
+}
+
+void pause(unsigned ms) {
+    if (g_window == nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    const std::int64_t deadline = now_us() + static_cast<std::int64_t>(ms) * 1000;
+    for (;;) {
+        drain();
+        show_if_due();
+        const std::int64_t left = deadline - now_us();
+        if (left <= 0) break;
+        wait_events(std::max<std::int64_t>(1, (left + 999) / 1000));
+    }
+}
+
+void place_pointer(int x, int y) {
+    Window* w = g_window;
+    // Only a pointer that is over the window follows; one elsewhere on the
+    // desktop is the user's.
+    if (w == nullptr || SDL_GetMouseFocus() != w->win) return;
+    int wx = 0, wy = 0;
+    SDL_RenderLogicalToWindow(w->ren, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    SDL_WarpMouseInWindow(w->win, wx, wy);
+}
+
+void handle_event(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_TEXTINPUT:
+            g_keys.feed(e, g_codes);
+            for (std::uint16_t code : g_codes) kbd::push(code);
+            g_codes.clear();
+            break;
+        case SDL_MOUSEMOTION:
+            mousedrv::host_move(e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            mousedrv::host_move(e.button.x, e.button.y);
+            if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT)
+                mousedrv::host_button(e.button.button == SDL_BUTTON_LEFT ? 0 : 1, e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                kbd::push(kbd::kEsc);
+            } else if (g_window != nullptr &&
+                       (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                        e.window.event == SDL_WINDOWEVENT_RESTORED)) {
+                g_window->force = true;
+            }
+            break;
+        case SDL_QUIT:
+            kbd::push(kbd::kEsc);
+            break;
+        default:
+            break;
+    }
+}
+
+void end_of_events() { g_keys.flush(); }
+
+std::uint64_t frames_shown() { return g_frames; }
+
+}  // namespace video_sdl

@@ -1,0 +1,39 @@
+// Backend "sdl": the framebuffer in a desktop window, the window's keyboard
+// and mouse events into the keyboard BIOS and the mouse driver.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host_input.h"
+
+namespace video_sdl {
+
+// Starts SDL's video; 0, or grNotDetected with the reason in plain words.
+int probe(std::string& why);
+// Opens the window "The Tarnwick!": 640x480 scaled by the largest whole
+// number that fits the display, resizable, nearest-neighbour, aspect kept,
+// raised and given the input focus. A window that cannot be opened ends the
+// process with exit code 1.
+void open();
+// Destroys the window; SDL's video stays started for the next open.
+void close();
+bool is_open();
+
+// The window's side of host::poll, host::pause and host::pointer_placed.
+bool poll(host::Poll what);
+void pause(unsigned ms);
+void place_pointer(int x, int y);
+
+// One window event into the keyboard buffer and the mouse driver. Events
+// come from the window's pump; tests feed synthetic ones.
+void handle_event(const SDL_Event& e);
+// End of a batch of events.
+void end_of_events();
+
+// Frames shown since start (measurement).
+std::uint64_t frames_shown();
+
+}  // namespace video_sdl
