@@ -1,0 +1,275 @@
+// The menu's input loop: polls the mouse and the keyboard and acts on the
+// widgets until the user starts a game (13) or leaves (27). Every drawing
+// happens with the mouse pointer hidden; the driver's hide/show counter
+// nests, so the pointer shows again only after the matching show.
+#include "clock.h"
+#include "keyboard.h"
+#include "parm_text.h"
+#include "tarnwick.h"
+
+namespace {
+
+constexpr int kStartGame = 13;
+constexpr int kLeave = 27;
+constexpr int kNoSelector = 9999;
+
+// Mouse state of the current Get_Menu_Input call.
+std::int16_t Mbs = 0;
+
+void read_mouse() { GetMouseCoords(&MouseX, &MouseY, &Mbs); }
+
+bool under_pointer(ThreeD_Box* box) { return box->ChkMousePos(MouseX, MouseY) == 1; }
+
+// Moves the list while the button stays down on an arrow; one step every 100 ms.
+void arrow_hold(Button* btn, int action, bool right_button) {
+    HideMousePointer();
+    btn->MPress();
+    while (Mbs != 0 && under_pointer(btn)) {
+        HideMousePointer();
+        LBox->MoveSel(action);
+        if (right_button) {
+            delay(100);
+            ShowMousePointer();
+        } else {
+            ShowMousePointer();
+            delay(100);
+        }
+        read_mouse();
+    }
+    HideMousePointer();
+    btn->MRelease();
+    ShowMousePointer();
+}
+
+// Pressed look until the button comes up or the pointer leaves; true when
+// released over the button.
+bool text_button_click(Text_Button* btn) {
+    HideMousePointer();
+    btn->MPress();
+    ShowMousePointer();
+    while (Mbs != 0 && under_pointer(btn)) read_mouse();
+    HideMousePointer();
+    btn->MRelease();
+    ShowMousePointer();
+    return under_pointer(btn);
+}
+
+// Selects the group's selector under the pointer; nothing is drawn when it
+// is already the selected one.
+void pick(Selector* group, unsigned count) {
+    const int tryout =
+        ChkMPosArray(static_cast<unsigned>(MouseX), static_cast<unsigned>(MouseY), group, count);
+    for (int tst = 0; tst < static_cast<int>(count); ++tst) {
+        if (group[tst].Status() == 1 && tst != tryout) {
+            HideMousePointer();
+            group[tst].UnSelect();
+            group[tryout].Select();
+            ShowMousePointer();
+            break;
+        }
+    }
+}
+
+void list_drag(bool detect_levels) {
+    while (Mbs != 0 && under_pointer(LBox)) {
+        HideMousePointer();
+        LBox->MoveSel_Mouse(MouseX, MouseY);
+        if (detect_levels) FindLevel(AddOns, LBox->GetCurEntry());
+        ShowMousePointer();
+        read_mouse();
+    }
+    ShowMousePointer();
+}
+
+bool in_group(Selector* group, unsigned count) {
+    return ChkMPosArray(static_cast<unsigned>(MouseX), static_cast<unsigned>(MouseY), group,
+                        count) != kNoSelector;
+}
+
+// Left button alone: the first widget under the pointer is served.
+void left_button(int& key, int& OK) {
+    if (under_pointer(UBtn)) {
+        arrow_hold(UBtn, 1, false);
+        OK = 1;
+    } else if (under_pointer(DBtn)) {
+        arrow_hold(DBtn, 2, false);
+        OK = 1;
+    } else if (under_pointer(ESCBtn)) {
+        if (text_button_click(ESCBtn)) key = kLeave;
+        OK = 1;
+    } else if (under_pointer(CBox)) {
+        // No wait for the release: a held button keeps toggling.
+        HideMousePointer();
+        delay(100);
+        if (CBox->Status() == 1)
+            CBox->UnSelect();
+        else
+            CBox->Select();
+        ShowMousePointer();
+        OK = 1;
+    } else if (under_pointer(EBtn)) {
+        const bool released_over = text_button_click(EBtn);
+        Fill_Parm();
+        if (released_over) key = kStartGame;
+        OK = 1;
+    } else if (in_group(SGBtn, 7)) {
+        pick(SGBtn, 7);
+        OK = 1;
+    } else if (in_group(SLBtn, 9)) {
+        pick(SLBtn, 9);
+        OK = 1;
+    } else if (in_group(SEBtn, 3)) {
+        pick(SEBtn, 3);
+        OK = 1;
+    } else if (in_group(SSBtn, 5)) {
+        pick(SSBtn, 5);
+        OK = 1;
+    } else if (under_pointer(LBox)) {
+        list_drag(false);
+        OK = 1;
+    }
+}
+
+// Right button alone: page moves on the arrows, a drag with level detection on the list.
+void right_button(int& OK) {
+    if (under_pointer(UBtn)) {
+        arrow_hold(UBtn, 3, true);
+        OK = 1;
+    } else if (under_pointer(DBtn)) {
+        arrow_hold(DBtn, 4, true);
+        OK = 1;
+    } else if (under_pointer(LBox)) {
+        list_drag(true);
+        OK = 1;
+    }
+}
+
+// Moves the selection of a group to the next element, the last wrapping to the first.
+void cycle(Selector* group, int count) {
+    for (int tst = 0; tst < count; ++tst) {
+        if (group[tst].Status() == 1) {
+            group[tst].UnSelect();
+            const int rst = tst == count - 1 ? 0 : tst + 1;
+            group[rst].Select();
+            return;
+        }
+    }
+}
+
+// Keys are told by scan code (high byte) or by character (low byte).
+void handle_key(int& key, int& OK) {
+    const int scan = (key >> 8) & 0xFF;
+    const int ch = key & 0xFF;
+
+    if (scan == 0x47) {  // Home
+        UBtn->PressButton();
+        LBox->MoveSel(5);
+        OK = 1;
+    } else if (scan == 0x4F) {  // End
+        DBtn->PressButton();
+        LBox->MoveSel(6);
+        OK = 1;
+    }
+
+    if (scan == 0x48) {  // Up
+        UBtn->PressButton();
+        LBox->MoveSel(1);
+        OK = 1;
+    } else if (scan == 0x50) {  // Down
+        DBtn->PressButton();
+        LBox->MoveSel(2);
+        OK = 1;
+    }
+
+    if (scan == 0x49) {  // Page Up
+        UBtn->PressButton();
+        LBox->MoveSel(3);
+        OK = 1;
+    } else if (scan == 0x51) {  // Page Down
+        DBtn->PressButton();
+        LBox->MoveSel(4);
+        OK = 1;
+    } else if (ch == 13) {  // Enter
+        EBtn->PressButton();
+        delay(300);
+        Fill_Parm();
+        key = kStartGame;
+        OK = 1;
+    } else if (ch == '?') {
+        FindLevel(AddOns, LBox->GetCurEntry());
+        OK = 1;
+    } else if (ch == 'E' || ch == 'e') {
+        cycle(SEBtn, 3);
+        OK = 1;
+    } else if (ch == 'L' || ch == 'l') {
+        cycle(SLBtn, 9);
+        OK = 1;
+    } else if (ch == 'S' || ch == 's') {
+        cycle(SSBtn, 5);
+        OK = 1;
+    } else if (ch == 'G' || ch == 'g') {
+        cycle(SGBtn, 7);
+        OK = 1;
+    } else if (ch == 27) {  // Esc
+        ESCBtn->PressButton();
+        delay(300);
+        key = kLeave;
+        OK = 1;
+    }
+}
+
+}  // namespace
+
+int ChkMPosArray(unsigned X, unsigned Y, Selector* OBJ, unsigned Count) {
+    for (unsigned i = 0; i < Count; ++i)
+        if (OBJ[i].ChkMousePos(static_cast<int>(X), static_cast<int>(Y)) == 1)
+            return static_cast<int>(i);
+    return kNoSelector;
+}
+
+int Get_Menu_Input() {
+    int key = 0;
+    int OK = 0;
+    Mbs = 0;
+    // No pause of its own: the platform's polls wait briefly for events.
+    while (OK == 0) {
+        if (UseMouse != 0) {
+            read_mouse();
+            if (Mbs == 1)
+                left_button(key, OK);
+            else if (Mbs == 2)
+                right_button(OK);
+        }
+        if (bioskey(1) != 0) {
+            // A waiting key is served after the mouse and its code is the result.
+            key = bioskey(0);
+            if (UseMouse != 0) HideMousePointer();
+            handle_key(key, OK);
+            if (UseMouse != 0) ShowMousePointer();
+        }
+    }
+    if (UseMouse != 0) ShowMousePointer();
+    return key;
+}
+
+void Run_Menu() {
+    int stat = 0;
+    Show_Title();
+    while (stat != kLeave) {
+        stat = Get_Menu_Input();
+        if (stat == kStartGame) {
+            // The marks go; the labels are redrawn with the menu after the game.
+            LRed = 0;
+            ERed = 0;
+            for (int cnt = 0; cnt < 9; ++cnt) SLBtn[cnt].SetAttrib(0, ATTR_TCOLOR);
+            for (int cnt = 0; cnt < 3; ++cnt) SEBtn[cnt].SetAttrib(0, ATTR_TCOLOR);
+            break;
+        }
+    }
+    if (stat == kLeave) {
+        Replace_Parm_Text(parms1, "EXIT");
+        // Out of memory: the exit request must still reach the driver.
+        static char exit_request[] = "EXIT";
+        if (parms1 == nullptr) parms1 = exit_request;
+    }
+}

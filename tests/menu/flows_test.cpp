@@ -1,0 +1,413 @@
+// The whole program, run headless from input scripts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framebuffer.h"
+#include "golden.h"
+#include "world.h"
+
+using menutest::Env;
+using menutest::read_snapshot;
+using menutest::RunResult;
+using menutest::Snapshot;
+using menutest::World;
+
+namespace {
+
+const char kNotice[] = "Press any KEY to continue...";
+const Env kNoMouse = {{"TARNWICK_MOUSE", "0"}};
+
+std::string lines(const std::vector<std::string>& commands) {
+    std::string s;
+    for (const auto& c : commands) s += c + "\n";
+    return s;
+}
+
+// One key press, then time enough for its handling (the longest, Enter and
+// Esc, pause 500 ms) before the next command.
+std::string key(const std::string& name) { return "key " + name + "\nwait 1000"; }
+
+std::string snap(const World& w, const std::string& name) {
+    return "snap " + w.file(name).string();
+}
+
+std::string click(int x, int y) {
+    return lines({"move " + std::to_string(x) + " " + std::to_string(y), "press left", "wait 20",
+                  "release left", "wait 20"});
+}
+
+// Selector markers: a black dot on white when selected.
+struct Sel {
+    int left, top;
+};
+const Sel kEpisode[3] = {{340, 100}, {340, 120}, {340, 140}};
+Sel level(int n) { return {495, 100 + 20 * (n - 1)}; }
+const Sel kSkill[5] = {{340, 180}, {340, 200}, {340, 220}, {340, 240}, {340, 260}};
+const Sel kSaved[7] = {{340, 300}, {340, 320}, {340, 340}, {485, 300},
+                       {485, 320}, {485, 340}, {430, 360}};
+
+bool selected(const Snapshot& s, const Sel& sel) { return s.at(sel.left, sel.top) == 0; }
+bool unselected(const Snapshot& s, const Sel& sel) { return s.at(sel.left, sel.top) == 15; }
+
+// Pixels of `colour` in the label of a selector (8x8 text, 20 px right of it).
+int label_pixels(const Snapshot& s, const Sel& sel, int colour) {
+    return s.count(colour, sel.left + 20, sel.top - 5, sel.left + 20 + 8 * 10, sel.top + 5);
+}
+bool marked(const Snapshot& s, const Sel& sel) {
+    return label_pixels(s, sel, 12) > 10 && label_pixels(s, sel, 0) == 0;
+}
+bool plain(const Snapshot& s, const Sel& sel) {
+    return label_pixels(s, sel, 12) == 0 && label_pixels(s, sel, 0) > 10;
+}
+
+// Which list row carries the highlight (the inverted bar, white at its right end).
+int highlighted_row(const Snapshot& s) {
+    int row = -1;
+    for (int r = 0; r < 25; ++r)
+        if (s.at(305, 98 + 12 * r + 6) == 15) {
+            if (row != -1) return -2;
+            row = r;
+        }
+    return row;
+}
+
+int selected_in(const Snapshot& s, const Sel* group, int n) {
+    int found = 0;
+    for (int i = 0; i < n; ++i)
+        if (selected(s, group[i])) found = found == 0 ? i + 1 : -1;
+    return found;
+}
+
+std::vector<std::string> warp_args(const World& w, const std::string& e, const std::string& l,
+                                   const std::string& wad, const std::string& skill) {
+    return {"-devparm", "-warp", e, l, "-file", (w.addons() / wad).string(), "-skill", skill};
+}
+
+void many_wads(const World& w, int n) {
+    for (int i = 0; i < n; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "W%02d.WAD", i);
+        w.add_wad(name, "PWAD");
+    }
+}
+
+}  // namespace
+
+TEST(FirstMenu, LayoutPointsAndGolden) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    w.add_wad("MYMAP.WAD", "PWAD");
+    const RunResult r = w.run(lines({snap(w, "first.png"), key("Esc")}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Snapshot s = read_snapshot(w.file("first.png"));
+    ASSERT_TRUE(s.ok());
+
+    // Raised frame x 20..620, y 10..460, light grey face.
+    EXPECT_EQ(s.at(20, 10), 15);
+    EXPECT_EQ(s.at(21, 300), 15);
+    EXPECT_EQ(s.at(620, 460), 8);
+    EXPECT_EQ(s.at(619, 300), 8);
+    EXPECT_EQ(s.at(40, 450), 7);
+    EXPECT_EQ(s.at(19, 9), 0);
+
+    // List: sunken frame, black interior (118,98)-(312,398), row 0 inverted.
+    EXPECT_EQ(s.at(116, 200), 8);
+    EXPECT_EQ(s.at(313, 200), 15);
+    EXPECT_EQ(s.at(118, 98), 15);
+    EXPECT_EQ(s.at(312, 110), 15);
+    EXPECT_EQ(s.at(118, 111), 0);
+    EXPECT_EQ(s.at(312, 398), 0);
+    EXPECT_EQ(s.at(313, 399), 15);
+    EXPECT_EQ(s.at(117, 398), 8);
+    EXPECT_EQ(highlighted_row(s), 0);
+    EXPECT_GT(s.count(1, 126, 101, 222, 108), 0) << "first entry blue on the highlight";
+    EXPECT_GT(s.count(14, 126, 113, 222, 120), 0) << "second entry yellow";
+
+    // Initial choices.
+    EXPECT_EQ(selected_in(s, kEpisode, 3), 1);
+    EXPECT_TRUE(selected(s, level(1)));
+    for (int n = 2; n <= 9; ++n) EXPECT_TRUE(unselected(s, level(n))) << n;
+    EXPECT_EQ(selected_in(s, kSkill, 5), 1);
+    EXPECT_EQ(selected_in(s, kSaved, 7), 7);
+    for (const Sel& e : kEpisode) EXPECT_TRUE(plain(s, e));
+
+    // Arrow buttons, raised with outline; text buttons 156x26 at y 420.
+    EXPECT_EQ(s.at(65, 95), 15);
+    EXPECT_EQ(s.at(97, 128), 8);
+    EXPECT_EQ(s.at(64, 94), 0);
+    EXPECT_EQ(s.at(65, 369), 15);
+    EXPECT_EQ(s.at(97, 402), 8);
+    EXPECT_EQ(s.at(350, 420), 15);
+    EXPECT_EQ(s.at(506, 446), 8);
+    EXPECT_EQ(s.at(507, 447), 0);
+    EXPECT_EQ(s.at(155, 420), 15);
+    EXPECT_EQ(s.at(311, 446), 8);
+    EXPECT_GT(s.count(4, 155, 420, 311, 446), 0) << "exit label in red";
+    EXPECT_EQ(s.count(4, 350, 420, 506, 446), 0);
+
+    // Check box: sunken 12x12, white face, no cross, outline.
+    EXPECT_EQ(s.at(430, 380), 8);
+    EXPECT_EQ(s.at(436, 386), 15);
+    EXPECT_EQ(s.at(429, 379), 0);
+
+    // Title in blue over a dark grey shadow, centred on x = 319.
+    int minx = 640, maxx = -1;
+    for (int y = 0; y < 95; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (s.at(x, y) == 1) {
+                minx = std::min(minx, x);
+                maxx = std::max(maxx, x);
+            }
+    ASSERT_LE(minx, maxx);
+    EXPECT_NEAR((minx + maxx) / 2.0, 319, 1.0);
+    EXPECT_GT(s.count(8, 22, 11, 617, 94), 0) << "title shadow";
+
+    EXPECT_NE(r.out.find(kNotice), std::string::npos);
+    EXPECT_TRUE(r.games.empty());
+
+    // The whole picture, through the framebuffer of this process.
+    std::copy(s.pixels.begin(), s.pixels.end(), fb::pixels().begin());
+    EXPECT_TRUE(MatchesGolden("menu_first"));
+}
+
+TEST(TypicalRequest, MouseEpisodeDownEnterThenBackAndEsc) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    w.add_wad("MYMAP.WAD", "PWAD");
+    const RunResult r = w.run(click(340, 120) +
+                              lines({key("Down"), key("Enter"), "wait 10", snap(w, "back.png"),
+                                     key("Esc")}));
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    ASSERT_EQ(r.games.size(), 1u);
+    EXPECT_EQ(r.games[0].cwd, (w.drive_c() / "DOOM").string());
+    EXPECT_EQ(r.games[0].args, warp_args(w, "2", "1", "MYMAP.WAD", "1"));
+
+    const Snapshot back = read_snapshot(w.file("back.png"));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(selected_in(back, kEpisode, 3), 2);
+    EXPECT_TRUE(selected(back, level(1)));
+    EXPECT_EQ(highlighted_row(back), 0) << "list back at its first entry";
+    EXPECT_NE(r.out.find(kNotice), std::string::npos);
+}
+
+TEST(Keyboard, CyclesAndTheThreeLaunchForms) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    std::vector<std::string> cmds;
+    for (int i = 1; i <= 4; ++i) cmds.insert(cmds.end(), {key("e"), snap(w, "e" + std::to_string(i) + ".png")});
+    for (int i = 0; i < 10; ++i) cmds.push_back(key("L"));  // 9 steps wrap, then Level 2
+    for (int i = 0; i < 6; ++i) cmds.push_back(key("s"));   // Skill Level 2
+    cmds.push_back(key("Enter"));                            // warp 2 2, skill 2
+    for (int i = 0; i < 6; ++i) cmds.push_back(key("G"));   // Saved Game 6
+    cmds.insert(cmds.end(), {snap(w, "g6.png"), key("Enter")});  // -loadgame 6
+    cmds.insert(cmds.end(), {key("g"), snap(w, "g7.png"), key("Enter")});  // Non-Saved: warp again
+    cmds.insert(cmds.end(), {key("g"), snap(w, "g1.png"), key("Enter"), key("Esc")});  // -loadgame 1
+    const RunResult r = w.run(lines(cmds), kNoMouse);
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+
+    const int expected_episode[4] = {2, 3, 1, 2};
+    for (int i = 0; i < 4; ++i) {
+        const Snapshot s = read_snapshot(w.file("e" + std::to_string(i + 1) + ".png"));
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(selected_in(s, kEpisode, 3), expected_episode[i]) << "after E #" << i + 1;
+    }
+    EXPECT_EQ(selected_in(read_snapshot(w.file("g6.png")), kSaved, 7), 6);
+    EXPECT_EQ(selected_in(read_snapshot(w.file("g7.png")), kSaved, 7), 7);
+    EXPECT_EQ(selected_in(read_snapshot(w.file("g1.png")), kSaved, 7), 1);
+
+    ASSERT_EQ(r.games.size(), 4u);
+    EXPECT_EQ(r.games[0].args, warp_args(w, "2", "2", "A.WAD", "2"));
+    EXPECT_EQ(r.games[1].args, (std::vector<std::string>{"-loadgame", "6"}));
+    EXPECT_EQ(r.games[2].args, warp_args(w, "2", "2", "A.WAD", "2"));
+    EXPECT_EQ(r.games[3].args, (std::vector<std::string>{"-loadgame", "1"}));
+}
+
+TEST(Keyboard, LevelDetectionMarksAndKeepsMarks) {
+    World w;
+    // Listed in name order: each "?" looks at the entry the Downs reached.
+    w.add_level_wad("A.WAD", "E2M5");
+    w.add_level_wad("B.WAD", "E1M3");
+    w.add_level_wad("C.WAD", "E4M1");           // no such episode: ignored
+    w.add_wad("D.WAD", std::string(150, 'E'));  // shorter than 200 bytes
+    w.add_level_wad("E.WAD", "e3m3");           // lower case is no name
+    std::string both(400, '\0');
+    both.replace(250, 4, "E3M2");
+    both.replace(300, 4, "E2M4");
+    w.add_wad("F.WAD", both);  // the first name counts
+    const char* step[] = {"a", "b", "c", "d", "e", "f"};
+    std::vector<std::string> cmds;
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) cmds.push_back(key("Down"));
+        cmds.insert(cmds.end(), {key("?"), snap(w, std::string(step[i]) + ".png")});
+    }
+    cmds.insert(cmds.end(), {key("Enter"), "wait 10", snap(w, "back.png"), key("Esc")});
+    const RunResult r = w.run(lines(cmds), kNoMouse);
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+
+    struct Expect {
+        int episode, level;
+    };
+    const Expect marks[6] = {{2, 5}, {1, 3}, {1, 3}, {1, 3}, {1, 3}, {3, 2}};
+    for (int i = 0; i < 6; ++i) {
+        const Snapshot s = read_snapshot(w.file(std::string(step[i]) + ".png"));
+        ASSERT_TRUE(s.ok()) << step[i];
+        for (int e = 1; e <= 3; ++e)
+            EXPECT_EQ(marked(s, kEpisode[e - 1]), e == marks[i].episode) << step[i] << " E" << e;
+        for (int l = 1; l <= 9; ++l)
+            EXPECT_EQ(marked(s, level(l)), l == marks[i].level) << step[i] << " L" << l;
+        // Detection never changes a choice.
+        EXPECT_EQ(selected_in(s, kEpisode, 3), 1);
+        EXPECT_TRUE(selected(s, level(1)));
+    }
+    const Snapshot back = read_snapshot(w.file("back.png"));
+    ASSERT_TRUE(back.ok());
+    for (const Sel& e : kEpisode) EXPECT_TRUE(plain(back, e));
+    for (int l = 1; l <= 9; ++l) EXPECT_TRUE(plain(back, level(l))) << l;
+}
+
+TEST(Keyboard, PageAndEndKeysMoveTheList) {
+    World w;
+    many_wads(w, 30);
+    const RunResult r = w.run(
+        lines({key("PgDn"), snap(w, "pd1.png"), key("PgDn"), snap(w, "pd2.png"), key("PgUp"),
+               key("Enter"),                                         // W05
+               key("End"), key("Enter"),                              // W29
+               key("End"), key("Home"), key("Up"), key("Down"), key("Enter"),  // W01
+               key("Esc")}),
+        kNoMouse);
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    EXPECT_EQ(highlighted_row(read_snapshot(w.file("pd1.png"))), 24);
+    EXPECT_EQ(highlighted_row(read_snapshot(w.file("pd2.png"))), 24);
+    ASSERT_EQ(r.games.size(), 3u);
+    EXPECT_EQ(r.games[0].args, warp_args(w, "1", "1", "W05.WAD", "1"));
+    EXPECT_EQ(r.games[1].args, warp_args(w, "1", "1", "W29.WAD", "1"));
+    EXPECT_EQ(r.games[2].args, warp_args(w, "1", "1", "W01.WAD", "1"));
+}
+
+TEST(Mouse, EnterReleasedOffStaysThenEscButtonLeaves) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    const RunResult r = w.run(lines({"move 400 430", "press left", "wait 50", snap(w, "pressed.png"),
+                                     "wait 50", "move 400 455", "wait 50", "release left", "wait 50",
+                                     snap(w, "after.png")}) +
+                              click(230, 433));
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    EXPECT_TRUE(r.games.empty());
+    const Snapshot pressed = read_snapshot(w.file("pressed.png"));
+    const Snapshot after = read_snapshot(w.file("after.png"));
+    ASSERT_TRUE(pressed.ok() && after.ok());
+    EXPECT_EQ(pressed.at(350, 420), 8) << "drawn pressed while held";
+    EXPECT_EQ(after.at(350, 420), 15) << "raised again after leaving it";
+    EXPECT_EQ(selected_in(after, kSaved, 7), 7);
+    EXPECT_NE(r.out.find(kNotice), std::string::npos);
+}
+
+TEST(Mouse, ClickOnTheSelectedSelectorDrawsNothing) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    const RunResult r = w.run(lines({"wait 10", snap(w, "before.png")}) + click(340, 100) +
+                              lines({snap(w, "after.png"), key("Esc")}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Snapshot before = read_snapshot(w.file("before.png"));
+    const Snapshot after = read_snapshot(w.file("after.png"));
+    ASSERT_TRUE(before.ok() && after.ok());
+    EXPECT_EQ(selected_in(after, kEpisode, 3), 1);
+    EXPECT_TRUE(before.pixels == after.pixels);
+}
+
+TEST(Mouse, HeldCheckBoxTogglesEvery100msAndLeavesTheAddOnOut) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    // The cross joins the face's corners: (436,386) lies on it.
+    const RunResult r = w.run(lines({"move 436 386", "press left", "wait 50", snap(w, "t1.png"),
+                                     "wait 100", snap(w, "t2.png"), "wait 100", snap(w, "t3.png"),
+                                     "wait 200", "release left", "wait 100", key("Enter"),
+                                     key("Esc")}));
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    const int expected[3] = {0, 15, 0};
+    for (int i = 0; i < 3; ++i) {
+        const Snapshot s = read_snapshot(w.file("t" + std::to_string(i + 1) + ".png"));
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(s.at(436, 386), expected[i]) << "snapshot " << i + 1;
+    }
+    ASSERT_EQ(r.games.size(), 1u);
+    EXPECT_EQ(r.games[0].args,
+              (std::vector<std::string>{"-devparm", "-warp", "1", "1", "-skill", "1"}));
+}
+
+TEST(Mouse, HeldArrowStepsEvery100ms) {
+    World w;
+    many_wads(w, 30);
+    const RunResult r = w.run(lines({"move 81 385", "press left", "wait 50", snap(w, "h1.png"),
+                                     "wait 200", snap(w, "h3.png"), "wait 200", "release left",
+                                     "wait 50", snap(w, "h5.png"), key("Enter"),
+                                     // the right button on the up arrow pages up
+                                     key("PgDn"), key("PgDn"), "move 81 110", "press right",
+                                     "wait 50", "release right", "wait 50", key("Enter"),
+                                     key("Esc")}));
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    EXPECT_EQ(highlighted_row(read_snapshot(w.file("h1.png"))), 1);
+    EXPECT_EQ(highlighted_row(read_snapshot(w.file("h3.png"))), 3);
+    EXPECT_EQ(highlighted_row(read_snapshot(w.file("h5.png"))), 5);
+    ASSERT_EQ(r.games.size(), 2u);
+    EXPECT_EQ(r.games[0].args, warp_args(w, "1", "1", "W05.WAD", "1"));
+    // Two Page Downs reach entry 29 on the bottom row; the page up jumps to the top row, entry 5.
+    EXPECT_EQ(r.games[1].args, warp_args(w, "1", "1", "W05.WAD", "1"));
+}
+
+TEST(Mouse, RightDragOnTheListDetectsEveryStep) {
+    World w;
+    w.add_level_wad("A.WAD", "E1M1");
+    w.add_level_wad("B.WAD", "E2M2");
+    w.add_level_wad("C.WAD", "E3M3");
+    const RunResult r = w.run(lines({"move 200 103", "press right", "wait 20", snap(w, "r0.png"),
+                                     "move 200 115", "wait 20", snap(w, "r1.png"), "move 200 127",
+                                     "wait 20", "release right", "wait 20", snap(w, "r2.png"),
+                                     key("Enter"), key("Esc")}));
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    for (int i = 0; i < 3; ++i) {
+        const Snapshot s = read_snapshot(w.file("r" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(highlighted_row(s), i);
+        for (int e = 1; e <= 3; ++e) EXPECT_EQ(marked(s, kEpisode[e - 1]), e == i + 1) << i;
+        for (int l = 1; l <= 9; ++l) EXPECT_EQ(marked(s, level(l)), l == i + 1) << i;
+    }
+    ASSERT_EQ(r.games.size(), 1u);
+    EXPECT_EQ(r.games[0].args, warp_args(w, "1", "1", "C.WAD", "1"));
+}
+
+TEST(Failures, GameEndingWithAnErrorEndsTheProgram) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    const RunResult r = w.run(lines({key("Enter"), key("Esc")}), {{"FAKE_DOOM_EXIT", "1"}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.games.size(), 1u);
+    EXPECT_NE(r.out.find("Error loading DOOM!  Error Number - ("), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(kNotice), std::string::npos);
+}
+
+TEST(Failures, NoWadFileEndsBeforeGraphics) {
+    World w;
+    w.add_wad("README.TXT", "not a wad");
+    const RunResult r = w.run(lines({snap(w, "never.png"), key("Esc")}));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("Wad Files not found....  Program Terminating."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(w.file("never.png")));
+}
+
+TEST(Failures, NoDisplayEndsWithAMessage) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    const RunResult r = w.run("", {{"TARNWICK_VIDEO", "sdl"},
+                                   {"TARNWICK_SCRIPT", std::nullopt},
+                                   {"DISPLAY", std::nullopt},
+                                   {"WAYLAND_DISPLAY", std::nullopt},
+                                   {"SDL_VIDEODRIVER", "x11"}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.out.find("Error in graphics! ( "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(kNotice), std::string::npos);
+}

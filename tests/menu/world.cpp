@@ -1,0 +1,146 @@
+#include "world.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "snapshot.h"
+
+namespace menutest {
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<GameRun> parse_game_log(const std::string& log) {
+    std::vector<GameRun> games;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("cwd=", 0) == 0) {
+            games.push_back({line.substr(4), {}});
+        } else if (line.rfind("arg=", 0) == 0 && !games.empty()) {
+            games.back().args.push_back(line.substr(4));
+        }
+    }
+    return games;
+}
+
+}  // namespace
+
+World::World() {
+    std::string tmpl = (fs::temp_directory_path() / "tarnwick-menu-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = tmpl;
+    fs::create_directories(addons());
+    write_file(drive_c() / "TARNWICK.INI", "DoomDir=C:\\DOOM\nAddOns=C:\\DOOM\\ADDONS\n");
+    const fs::path game = drive_c() / "DOOM" / "DOOM.EXE";
+    fs::copy_file(TARNWICK_BINARY_DIR "/tests/bin/fake_doom", game);
+    fs::permissions(game, fs::perms::owner_all, fs::perm_options::add);
+}
+
+World::~World() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+void World::add_wad(const std::string& name, const std::string& bytes) const {
+    write_file(addons() / name, bytes);
+}
+
+void World::add_level_wad(const std::string& name, const std::string& level) const {
+    std::string bytes(400, '\0');
+    bytes.replace(300, level.size(), level);
+    add_wad(name, bytes);
+}
+
+RunResult World::run(const std::string& script, const Env& env,
+                     const std::vector<std::string>& args) const {
+    const fs::path script_file = file("script.txt");
+    const fs::path out_file = file("stdout.txt");
+    const fs::path err_file = file("stderr.txt");
+    const fs::path log_file = file("game.log");
+    write_file(script_file, script);
+    fs::remove(log_file);
+
+    Env full = {
+        {"TARNWICK_VIDEO", "headless"},
+        {"TARNWICK_SCRIPT", script_file.string()},
+        {"TARNWICK_DRIVE_C", drive_c().string()},
+        {"TARNWICK_MOUSE", std::nullopt},
+        {"FAKE_DOOM_LOG", log_file.string()},
+        {"FAKE_DOOM_EXIT", std::nullopt},
+        {"FAKE_DOOM_SIGNAL", std::nullopt},
+    };
+    for (const auto& [k, v] : env) full[k] = v;
+
+    const std::string program = TARNWICK_BINARY_DIR "/tarnwick";
+    std::vector<std::string> argv_s{program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto& [k, v] : full) {
+            if (v)
+                setenv(k.c_str(), v->c_str(), 1);
+            else
+                unsetenv(k.c_str());
+        }
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || chdir(drive_c().c_str()) != 0) _exit(125);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        alarm(60);  // a run that hangs dies instead of holding up the tests
+        execv(program.c_str(), argv.data());
+        _exit(126);
+    }
+    RunResult r;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(out_file);
+    r.err = slurp(err_file);
+    if (fs::exists(log_file)) r.games = parse_game_log(slurp(log_file));
+    return r;
+}
+
+int Snapshot::count(int colour, int left, int top, int right, int bottom) const {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) n += at(x, y) == colour;
+    return n;
+}
+
+Snapshot read_snapshot(const fs::path& png) {
+    Snapshot snap;
+    std::vector<std::uint8_t> px;
+    int w = 0;
+    int h = 0;
+    if (read_indexed_png(png.string(), px, w, h) && w == 640 && h == 480) snap.pixels = std::move(px);
+    return snap;
+}
+
+}  // namespace menutest

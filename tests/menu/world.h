@@ -1,0 +1,69 @@
+// A throw-away DOS world for running build/tarnwick end to end: drive C: in a
+// temporary folder with TARNWICK.INI, C:\DOOM\DOOM.EXE (the fake game, which
+// logs its working folder and arguments) and the add-on folder C:\DOOM\ADDONS.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace menutest {
+
+namespace fs = std::filesystem;
+
+struct GameRun {
+    std::string cwd;
+    std::vector<std::string> args;
+};
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+    std::vector<GameRun> games;  // one per start of the fake DOOM.EXE, in order
+};
+
+// Environment overrides for one run: a value of nullopt removes the variable.
+using Env = std::map<std::string, std::optional<std::string>>;
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    fs::path root() const { return root_; }
+    fs::path drive_c() const { return root_ / "C"; }
+    fs::path addons() const { return drive_c() / "DOOM" / "ADDONS"; }
+    fs::path file(const std::string& name) const { return root_ / name; }
+
+    // Writes an add-on file with exactly these bytes.
+    void add_wad(const std::string& name, const std::string& bytes) const;
+    // An add-on of 400 bytes whose last 200 hold the level name (e.g. "E2M5").
+    void add_level_wad(const std::string& name, const std::string& level) const;
+
+    // Runs build/tarnwick headless with the script (one command a line),
+    // stdin from /dev/null, in the root of drive C:.
+    RunResult run(const std::string& script, const Env& env = {},
+                  const std::vector<std::string>& args = {}) const;
+
+private:
+    fs::path root_;
+};
+
+// Snapshot written by the script's `snap`: 640x480 colour indices, empty
+// when the file is missing.
+struct Snapshot {
+    std::vector<std::uint8_t> pixels;
+    bool ok() const { return pixels.size() == 640u * 480u; }
+    int at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * 640 + x]; }
+    // Pixels of `colour` in the rectangle, both corners included.
+    int count(int colour, int left, int top, int right, int bottom) const;
+};
+Snapshot read_snapshot(const fs::path& png);
+
+}  // namespace menutest
