@@ -1,0 +1,100 @@
+#!/bin/bash
+# Runs the menu in an Xvfb window: Down, Enter (the fake game runs), then Esc
+# in the menu that comes back. Checks the game's arguments, the closing notice
+# and exit code 0.
+set -u
+tarnwick=$1
+fake_doom=$2
+
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+done
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-window-XXXXXX")
+xvfb_pid=""
+prog_pid=""
+cleanup() {
+    [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$root"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for f in stdout stderr game.log; do
+        [ -f "$root/$f" ] && { echo "--- $f"; cat "$root/$f"; }
+    done
+    exit 1
+}
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+    local tenths=$1
+    shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+mkdir -p "$root/C/DOOM/ADDONS"
+printf 'DoomDir=C:\\DOOM\nAddOns=C:\\DOOM\\ADDONS\n' >"$root/C/TARNWICK.INI"
+cp "$fake_doom" "$root/C/DOOM/DOOM.EXE"
+echo PWAD >"$root/C/DOOM/ADDONS/A.WAD"
+echo PWAD >"$root/C/DOOM/ADDONS/MYMAP.WAD"
+
+# The server tells its display number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+wait_for 100 test -s "$root/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$root/display")"
+
+(
+    cd "$root/C" || exit 125
+    unset TARNWICK_VIDEO TARNWICK_SCRIPT TARNWICK_MOUSE WAYLAND_DISPLAY FAKE_DOOM_EXIT FAKE_DOOM_SIGNAL
+    export TARNWICK_DRIVE_C="$root/C" FAKE_DOOM_LOG="$root/game.log" SDL_VIDEODRIVER=x11
+    exec "$tarnwick" </dev/null >"$root/stdout" 2>"$root/stderr"
+) &
+prog_pid=$!
+
+# Types keys into the menu's window once it is shown.
+type_keys() {
+    local wid
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^The Tarnwick!$' | head -n1)
+    [ -n "$wid" ] || return 1
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    sleep 0.5
+    xdotool key --delay 300 "$@"
+}
+
+type_keys Down Return || fail "no menu window"
+wait_for 200 grep -q '^end$' "$root/game.log" || fail "the game was not started"
+sleep 1
+type_keys Escape || fail "no menu window after the game"
+
+for _ in $(seq 200); do
+    kill -0 "$prog_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$prog_pid" 2>/dev/null && fail "the program did not end"
+wait "$prog_pid"
+code=$?
+prog_pid=""
+
+[ "$code" -eq 0 ] || fail "exit code $code"
+expected="cwd=$root/C/DOOM
+arg=-devparm
+arg=-warp
+arg=1
+arg=1
+arg=-file
+arg=$root/C/DOOM/ADDONS/MYMAP.WAD
+arg=-skill
+arg=1
+end"
+[ "$(cat "$root/game.log")" = "$expected" ] || fail "unexpected game arguments"
+grep -q 'Press any KEY to continue...' "$root/stdout" || fail "no closing notice"
+echo "PASS"
