@@ -3,6 +3,7 @@
 # in the menu that comes back. Checks the game's arguments, the closing notice
 # and exit code 0.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 tarnwick=$1
 fake_doom=$2
 
@@ -56,6 +57,8 @@ export DISPLAY=":$(head -n1 "$root/display")"
     cd "$root/C" || exit 125
     unset TARNWICK_VIDEO TARNWICK_SCRIPT TARNWICK_MOUSE WAYLAND_DISPLAY FAKE_DOOM_EXIT FAKE_DOOM_SIGNAL
     export TARNWICK_DRIVE_C="$root/C" FAKE_DOOM_LOG="$root/game.log" SDL_VIDEODRIVER=x11
+    # For sanitizer builds: leaks inside the system's desktop libraries are not ours.
+    export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     exec "$tarnwick" </dev/null >"$root/stdout" 2>"$root/stderr"
 ) &
 prog_pid=$!
