@@ -178,9 +178,8 @@ TEST(TypicalRequest, MouseEpisodeDownEnterThenBackAndEsc) {
     World w;
     w.add_wad("A.WAD", "PWAD");
     w.add_wad("MYMAP.WAD", "PWAD");
-    const RunResult r = w.run(click(340, 120) +
-                              lines({key("Down"), key("Enter"), "wait 10", snap(w, "back.png"),
-                                     key("Esc")}));
+    const RunResult r = w.run(click(340, 120) + lines({key("Down"), key("Enter"), "wait 10",
+                                                       snap(w, "back.png"), key("Esc")}));
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     ASSERT_EQ(r.games.size(), 1u);
     EXPECT_EQ(r.games[0].cwd, (w.drive_c() / "DOOM").string());
@@ -198,14 +197,16 @@ TEST(Keyboard, CyclesAndTheThreeLaunchForms) {
     World w;
     w.add_wad("A.WAD", "PWAD");
     std::vector<std::string> cmds;
-    for (int i = 1; i <= 4; ++i) cmds.insert(cmds.end(), {key("e"), snap(w, "e" + std::to_string(i) + ".png")});
-    for (int i = 0; i < 10; ++i) cmds.push_back(key("L"));  // 9 steps wrap, then Level 2
-    for (int i = 0; i < 6; ++i) cmds.push_back(key("s"));   // Skill Level 2
-    cmds.push_back(key("Enter"));                            // warp 2 2, skill 2
-    for (int i = 0; i < 6; ++i) cmds.push_back(key("G"));   // Saved Game 6
+    for (int i = 1; i <= 4; ++i)
+        cmds.insert(cmds.end(), {key("e"), snap(w, "e" + std::to_string(i) + ".png")});
+    for (int i = 0; i < 10; ++i) cmds.push_back(key("L"));       // 9 steps wrap, then Level 2
+    for (int i = 0; i < 6; ++i) cmds.push_back(key("s"));        // Skill Level 2
+    cmds.push_back(key("Enter"));                                // warp 2 2, skill 2
+    for (int i = 0; i < 6; ++i) cmds.push_back(key("G"));        // Saved Game 6
     cmds.insert(cmds.end(), {snap(w, "g6.png"), key("Enter")});  // -loadgame 6
     cmds.insert(cmds.end(), {key("g"), snap(w, "g7.png"), key("Enter")});  // Non-Saved: warp again
-    cmds.insert(cmds.end(), {key("g"), snap(w, "g1.png"), key("Enter"), key("Esc")});  // -loadgame 1
+    cmds.insert(cmds.end(),
+                {key("g"), snap(w, "g1.png"), key("Enter"), key("Esc")});  // -loadgame 1
     const RunResult r = w.run(lines(cmds), kNoMouse);
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
 
@@ -272,13 +273,13 @@ TEST(Keyboard, LevelDetectionMarksAndKeepsMarks) {
 TEST(Keyboard, PageAndEndKeysMoveTheList) {
     World w;
     many_wads(w, 30);
-    const RunResult r = w.run(
-        lines({key("PgDn"), snap(w, "pd1.png"), key("PgDn"), snap(w, "pd2.png"), key("PgUp"),
-               key("Enter"),                                         // W05
-               key("End"), key("Enter"),                              // W29
-               key("End"), key("Home"), key("Up"), key("Down"), key("Enter"),  // W01
-               key("Esc")}),
-        kNoMouse);
+    const RunResult r =
+        w.run(lines({key("PgDn"), snap(w, "pd1.png"), key("PgDn"), snap(w, "pd2.png"), key("PgUp"),
+                     key("Enter"),                                                   // W05
+                     key("End"), key("Enter"),                                       // W29
+                     key("End"), key("Home"), key("Up"), key("Down"), key("Enter"),  // W01
+                     key("Esc")}),
+              kNoMouse);
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     EXPECT_EQ(highlighted_row(read_snapshot(w.file("pd1.png"))), 24);
     EXPECT_EQ(highlighted_row(read_snapshot(w.file("pd2.png"))), 24);
@@ -291,10 +292,10 @@ TEST(Keyboard, PageAndEndKeysMoveTheList) {
 TEST(Mouse, EnterReleasedOffStaysThenEscButtonLeaves) {
     World w;
     w.add_wad("A.WAD", "PWAD");
-    const RunResult r = w.run(lines({"move 400 430", "press left", "wait 50", snap(w, "pressed.png"),
-                                     "wait 50", "move 400 455", "wait 50", "release left", "wait 50",
-                                     snap(w, "after.png")}) +
-                              click(230, 433));
+    const RunResult r =
+        w.run(lines({"move 400 430", "press left", "wait 50", snap(w, "pressed.png"), "wait 50",
+                     "move 400 455", "wait 50", "release left", "wait 50", snap(w, "after.png")}) +
+              click(230, 433));
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     EXPECT_TRUE(r.games.empty());
     const Snapshot pressed = read_snapshot(w.file("pressed.png"));
@@ -323,10 +324,10 @@ TEST(Mouse, HeldCheckBoxTogglesEvery100msAndLeavesTheAddOnOut) {
     World w;
     w.add_wad("A.WAD", "PWAD");
     // The cross joins the face's corners: (436,386) lies on it.
-    const RunResult r = w.run(lines({"move 436 386", "press left", "wait 50", snap(w, "t1.png"),
-                                     "wait 100", snap(w, "t2.png"), "wait 100", snap(w, "t3.png"),
-                                     "wait 200", "release left", "wait 100", key("Enter"),
-                                     key("Esc")}));
+    const RunResult r =
+        w.run(lines({"move 436 386", "press left", "wait 50", snap(w, "t1.png"), "wait 100",
+                     snap(w, "t2.png"), "wait 100", snap(w, "t3.png"), "wait 200", "release left",
+                     "wait 100", key("Enter"), key("Esc")}));
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     const int expected[3] = {0, 15, 0};
     for (int i = 0; i < 3; ++i) {
@@ -342,13 +343,12 @@ TEST(Mouse, HeldCheckBoxTogglesEvery100msAndLeavesTheAddOnOut) {
 TEST(Mouse, HeldArrowStepsEvery100ms) {
     World w;
     many_wads(w, 30);
-    const RunResult r = w.run(lines({"move 81 385", "press left", "wait 50", snap(w, "h1.png"),
-                                     "wait 200", snap(w, "h3.png"), "wait 200", "release left",
-                                     "wait 50", snap(w, "h5.png"), key("Enter"),
-                                     // the right button on the up arrow pages up
-                                     key("PgDn"), key("PgDn"), "move 81 110", "press right",
-                                     "wait 50", "release right", "wait 50", key("Enter"),
-                                     key("Esc")}));
+    const RunResult r = w.run(lines(
+        {"move 81 385", "press left", "wait 50", snap(w, "h1.png"), "wait 200", snap(w, "h3.png"),
+         "wait 200", "release left", "wait 50", snap(w, "h5.png"), key("Enter"),
+         // the right button on the up arrow pages up
+         key("PgDn"), key("PgDn"), "move 81 110", "press right", "wait 50", "release right",
+         "wait 50", key("Enter"), key("Esc")}));
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     EXPECT_EQ(highlighted_row(read_snapshot(w.file("h1.png"))), 1);
     EXPECT_EQ(highlighted_row(read_snapshot(w.file("h3.png"))), 3);
@@ -364,10 +364,10 @@ TEST(Mouse, RightDragOnTheListDetectsEveryStep) {
     w.add_level_wad("A.WAD", "E1M1");
     w.add_level_wad("B.WAD", "E2M2");
     w.add_level_wad("C.WAD", "E3M3");
-    const RunResult r = w.run(lines({"move 200 103", "press right", "wait 20", snap(w, "r0.png"),
-                                     "move 200 115", "wait 20", snap(w, "r1.png"), "move 200 127",
-                                     "wait 20", "release right", "wait 20", snap(w, "r2.png"),
-                                     key("Enter"), key("Esc")}));
+    const RunResult r =
+        w.run(lines({"move 200 103", "press right", "wait 20", snap(w, "r0.png"), "move 200 115",
+                     "wait 20", snap(w, "r1.png"), "move 200 127", "wait 20", "release right",
+                     "wait 20", snap(w, "r2.png"), key("Enter"), key("Esc")}));
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     for (int i = 0; i < 3; ++i) {
         const Snapshot s = read_snapshot(w.file("r" + std::to_string(i) + ".png"));

@@ -80,12 +80,9 @@ RunResult World::run(const std::string& script, const Env& env,
     fs::remove(log_file);
 
     Env full = {
-        {"TARNWICK_VIDEO", "headless"},
-        {"TARNWICK_SCRIPT", script_file.string()},
-        {"TARNWICK_DRIVE_C", drive_c().string()},
-        {"TARNWICK_MOUSE", std::nullopt},
-        {"FAKE_DOOM_LOG", log_file.string()},
-        {"FAKE_DOOM_EXIT", std::nullopt},
+        {"TARNWICK_VIDEO", "headless"},           {"TARNWICK_SCRIPT", script_file.string()},
+        {"TARNWICK_DRIVE_C", drive_c().string()}, {"TARNWICK_MOUSE", std::nullopt},
+        {"FAKE_DOOM_LOG", log_file.string()},     {"FAKE_DOOM_EXIT", std::nullopt},
         {"FAKE_DOOM_SIGNAL", std::nullopt},
     };
     for (const auto& [k, v] : env) full[k] = v;
@@ -139,7 +136,8 @@ Snapshot read_snapshot(const fs::path& png) {
     std::vector<std::uint8_t> px;
     int w = 0;
     int h = 0;
-    if (read_indexed_png(png.string(), px, w, h) && w == 640 && h == 480) snap.pixels = std::move(px);
+    if (read_indexed_png(png.string(), px, w, h) && w == 640 && h == 480)
+        snap.pixels = std::move(px);
     return snap;
 }
 
