@@ -1,6 +1,7 @@
 #include <string>
 
 #include "button.h"
+#include "host_input.h"
 #include "screen.h"
 
 namespace {
@@ -68,7 +69,9 @@ TEST_F(ButtonTest, ArrowPointsForBothKindsAndStyles) {
 
 TEST_F(ButtonTest, PressAndReleaseSetStyle) {
     Button b(10, 10, 32, 33, 1, 2, 0, 0, 1);
+    const std::uint64_t t0 = host::now_ms();
     b.PressButton();
+    EXPECT_EQ(host::now_ms() - t0, 200u) << "the click lasts 200 ms";
     EXPECT_EQ(b.GetAttrib(ATTR_STYLE), 1);
     EXPECT_EQ(px(10, 20), 15) << "redrawn raised";
     b.MPress();
@@ -80,7 +83,9 @@ TEST_F(ButtonTest, PressAndReleaseSetStyle) {
 
     Text_Button t(100, 100, 0, 0, 1, 2, 0, 0);
     t.TDText("OK");
+    const std::uint64_t t1 = host::now_ms();
     t.PressButton();
+    EXPECT_EQ(host::now_ms() - t1, 200u);
     EXPECT_EQ(t.GetAttrib(ATTR_STYLE), 1);
     t.MPress();
     EXPECT_EQ(t.GetAttrib(ATTR_STYLE), 0);
