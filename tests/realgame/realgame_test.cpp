@@ -1,0 +1,334 @@
+// The demo world for real: wadtool's add-ons, the demo rebuilt from scratch
+// reaching the menu, and Freedoom in chocolate-doom started from the menu.
+// The menu runs headless and scripted; the game gets a display of its own
+// from Xvfb.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "snapshot.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+// Runs argv[0] in `cwd` with the environment changes, stdin from /dev/null.
+ProgramRun run_program(const std::vector<std::string>& argv, const std::string& cwd, const Env& env,
+                       const TempDir& t) {
+    std::string out = t / "stdout", err = t / "stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto& [k, v] : env) {
+            if (v) {
+                setenv(k.c_str(), v->c_str(), 1);
+            } else {
+                unsetenv(k.c_str());
+            }
+        }
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || o < 0 || e < 0 || chdir(cwd.c_str()) != 0) _exit(125);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(126);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ProgramRun r;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = read_host_file(out);
+    r.err = read_host_file(err);
+    return r;
+}
+
+std::string le32(std::uint32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::uint32_t get32(const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+struct Lump {
+    std::string name, data;
+    bool operator==(const Lump&) const = default;
+};
+
+std::string make_wad(const char* kind, const std::vector<Lump>& lumps) {
+    std::string body;
+    std::string dir;
+    for (const Lump& l : lumps) {
+        dir += le32(static_cast<std::uint32_t>(12 + body.size())) + le32(static_cast<std::uint32_t>(l.data.size()));
+        std::string name = l.name;
+        name.resize(8, '\0');
+        dir += name;
+        body += l.data;
+    }
+    return std::string(kind) + le32(static_cast<std::uint32_t>(lumps.size())) +
+           le32(static_cast<std::uint32_t>(12 + body.size())) + body + dir;
+}
+
+// The lumps of a WAD file, in directory order; also checks that the
+// directory is the last thing in the file.
+std::vector<Lump> read_wad(const std::string& bytes) {
+    std::vector<Lump> lumps;
+    std::uint32_t count = get32(bytes, 4), table = get32(bytes, 8);
+    EXPECT_EQ(table + 16u * count, bytes.size()) << "directory at the end";
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::size_t e = table + 16u * i;
+        std::string name = bytes.substr(e + 8, 8);
+        lumps.push_back({name.substr(0, name.find('\0')), bytes.substr(get32(bytes, e), get32(bytes, e + 4))});
+    }
+    return lumps;
+}
+
+// What the menu's "?" finds: the first 'E' x 'M' y in the last 200 bytes.
+std::string detected(const std::string& bytes) {
+    if (bytes.size() < 200) return {};
+    for (std::size_t x = bytes.size() - 200; x + 3 < bytes.size(); ++x) {
+        if (bytes[x] == 'E' && bytes[x + 2] == 'M') return bytes.substr(x, 4);
+    }
+    return {};
+}
+
+std::vector<Lump> map_lumps(const std::string& marker, char tag) {
+    std::vector<Lump> lumps{{marker, ""}};
+    for (const char* n : {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS",
+                          "REJECT", "BLOCKMAP"}) {
+        lumps.push_back({n, std::string(40, tag) + n});
+    }
+    return lumps;
+}
+
+bool have(const char* path) { return ::access(path, X_OK) == 0; }
+
+// An X server of the test's own; it says its display number once it
+// accepts clients.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        std::string number;
+        char c;
+        while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Colour 12 (light red) pixels in the label of episode n and of level n.
+int red_in(const std::vector<std::uint8_t>& px, int left, int right, int n) {
+    int top = 100 + 20 * (n - 1) - 8, count = 0;
+    for (int y = top; y <= top + 16; ++y) {
+        for (int x = left; x <= right; ++x) count += px[static_cast<std::size_t>(y) * 640 + x] == 12;
+    }
+    return count;
+}
+int red_episode(const std::vector<std::uint8_t>& px, int n) { return red_in(px, 350, 460, n); }
+int red_level(const std::vector<std::uint8_t>& px, int n) { return red_in(px, 505, 600, n); }
+
+// Builds the demo world in `folder` as the build does.
+bool make_demo(const std::string& folder) {
+    std::string cmd = std::string("'") + MAKE_DEMO + "' '" + WADTOOL + "' '" + folder + "' '" + FREEDOOM_IWAD + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+const std::string kNotice = "Press any KEY to continue...";
+
+}  // namespace
+
+TEST(WadTool, CopiesAndRenamesOneMapWithTheDirectoryLast) {
+    TempDir t;
+    std::vector<Lump> source{{"PLAYPAL", std::string(100, 'p')}};
+    for (const Lump& l : map_lumps("E1M1", 'a')) source.push_back(l);
+    for (const Lump& l : map_lumps("E1M2", 'b')) source.push_back(l);
+    source.push_back({"ENDOOM", std::string(100, 'x')});
+    t.write("SOURCE.WAD", make_wad("IWAD", source));
+
+    ProgramRun r = run_program({WADTOOL, "SOURCE.WAD", "OUT.WAD", "E1M2=E3M4"}, t.path(), {}, t);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string out = read_host_file(t / "OUT.WAD");
+    EXPECT_EQ(out.substr(0, 4), "PWAD");
+    std::vector<Lump> expected = map_lumps("E3M4", 'b');
+    EXPECT_EQ(read_wad(out), expected);
+    EXPECT_EQ(detected(out), "E3M4");
+
+    // Without a new name the map keeps its own.
+    r = run_program({WADTOOL, "SOURCE.WAD", "SAME.WAD", "E1M1"}, t.path(), {}, t);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_wad(read_host_file(t / "SAME.WAD")), map_lumps("E1M1", 'a'));
+}
+
+TEST(WadTool, RefusesWhatTheMenuCouldNotUse) {
+    TempDir t;
+    std::vector<Lump> tiny{{"E1M1", ""}, {"THINGS", "t"}};
+    std::vector<Lump> decoy = map_lumps("E1M1", 'a');
+    decoy.back().data += "E9M9";  // the map's last bytes would be found first
+    t.write("TINY.WAD", make_wad("IWAD", tiny));
+    t.write("DECOY.WAD", make_wad("IWAD", decoy));
+    t.write("TEXT.WAD", "not a wad at all");
+    t.write("GOOD.WAD", make_wad("IWAD", map_lumps("E1M1", 'a')));
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"TINY.WAD", "O.WAD", "E1M1"}, 1, "last 200 bytes"},
+             {{"DECOY.WAD", "O.WAD", "E1M1"}, 1, "last 200 bytes"},
+             {{"TEXT.WAD", "O.WAD", "E1M1"}, 1, "not a WAD file"},
+             {{"NONE.WAD", "O.WAD", "E1M1"}, 1, "cannot read"},
+             {{"GOOD.WAD", "O.WAD", "E2M2"}, 1, "holds no map E2M2"},
+             {{"GOOD.WAD", "O.WAD", "E1M1=MAP01"}, 1, "not a map name"},
+             {{"GOOD.WAD", "O.WAD"}, 2, "usage"},
+         }) {
+        std::vector<std::string> argv{WADTOOL};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ProgramRun r = run_program(argv, t.path(), {}, t);
+        EXPECT_EQ(r.exit_code, c.code) << c.args[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << ": " << r.err;
+        EXPECT_FALSE(fs::exists(t / "O.WAD")) << c.args[0];
+    }
+}
+
+TEST(Demo, RebuiltFromScratchReachesTheMenuAndMarksEachAddOn) {
+    if (!fs::exists(FREEDOOM_IWAD)) GTEST_SKIP() << FREEDOOM_IWAD << " missing (Debian package freedoom)";
+    TempDir t;
+    t.write("demo/C/STALE.TXT", "left from an earlier build");
+    ASSERT_TRUE(make_demo(t / "demo"));
+    EXPECT_FALSE(fs::exists(t / "demo/C/STALE.TXT"));
+
+    // The four add-ons in list order, each with the level it replaces.
+    const int marks[4][2] = {{2, 5}, {3, 2}, {1, 7}, {3, 9}};
+    std::string script;
+    for (int i = 0; i < 4; ++i) script += "key ?\nsnap " + (t / ("m" + std::to_string(i) + ".png")) + "\nkey Down\n";
+    script += "key Esc\n";
+    t.write("script", script);
+    std::string c = t / "demo/C";
+    ProgramRun r = run_program({TARNWICK_PROGRAM}, c,
+                               {{"TARNWICK_VIDEO", "headless"}, {"TARNWICK_SCRIPT", t / "script"},
+                                {"TARNWICK_DRIVE_C", c}, {"TARNWICK_MOUSE", "0"}},
+                               t);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(kNotice), std::string::npos);
+    for (int i = 0; i < 4; ++i) {
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(read_indexed_png(t / ("m" + std::to_string(i) + ".png"), px, w, h));
+        ASSERT_EQ(w * h, 640 * 480);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(red_episode(px, n) > 0, n == marks[i][0]) << "add-on " << i << ", episode " << n;
+        }
+        for (int n = 1; n <= 9; ++n) {
+            EXPECT_EQ(red_level(px, n) > 0, n == marks[i][1]) << "add-on " << i << ", level " << n;
+        }
+    }
+}
+
+TEST(RealGame, FreedoomStartsWithTheChosenLevelSkillAndAddOnAndTheMenuComesBack) {
+    if (!fs::exists(FREEDOOM_IWAD)) GTEST_SKIP() << FREEDOOM_IWAD << " missing (Debian package freedoom)";
+    if (!have("/usr/games/chocolate-doom")) GTEST_SKIP() << "chocolate-doom is not installed";
+    if (!have("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    TempDir t;
+    ASSERT_TRUE(make_demo(t / "demo"));
+    std::string doom = t / "demo/C/DOOM";
+    fs::rename(doom + "/DOOM.EXE", doom + "/DEMO.EXE");
+    fs::copy_file(GAME_WRAPPER, doom + "/DOOM.EXE");
+    t.make_dir("home");
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+
+    // Game 1: ALPHA.WAD (first entry), Episode 2, Level 5, Skill Level 4.
+    // Game 2: the long-named add-on (fourth), Episode 3, Level 9, Skill 5.
+    t.write("script",
+            "key e\nkey l\nkey l\nkey l\nkey l\nkey s\nkey s\nkey s\nkey Enter\n"
+            "snap " + (t / "back.png") + "\n"
+            "key Down\nkey Down\nkey Down\nkey e\nkey l\nkey l\nkey l\nkey l\nkey s\nkey Enter\n"
+            "key Esc\n");
+    std::string c = t / "demo/C";
+    std::string log = t / "game.log";
+    ProgramRun r = run_program({TARNWICK_PROGRAM}, c,
+                               {{"TARNWICK_VIDEO", "headless"}, {"TARNWICK_SCRIPT", t / "script"},
+                                {"TARNWICK_DRIVE_C", c}, {"TARNWICK_MOUSE", "0"}, {"REALGAME_LOG", log},
+                                {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", std::nullopt},
+                                {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"},
+                                {"HOME", t / "home"}},
+                               t);
+    std::string console = read_host_file(log);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err << console;
+    EXPECT_NE(r.out.find(kNotice), std::string::npos);
+    EXPECT_TRUE(fs::exists(t / "back.png")) << "the menu came back after the first game";
+
+    std::vector<std::string> games;
+    const std::string end = "=== game ended\n";
+    for (std::size_t pos = 0, next; (next = console.find(end, pos)) != std::string::npos; pos = next + end.size()) {
+        games.push_back(console.substr(pos, next - pos));
+    }
+    ASSERT_EQ(games.size(), 2u) << console;
+    struct Expect {
+        std::string addon, start;
+    };
+    const Expect expect[2] = {
+        {"ALPHA.WAD", "startskill 3  deathmatch: 0  startmap: 5  startepisode: 2"},
+        {"Delta, a long name.wad", "startskill 4  deathmatch: 0  startmap: 9  startepisode: 3"},
+    };
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(games[i].find(" adding " + doom + "/ADDONS/" + expect[i].addon + "\n"), std::string::npos)
+            << games[i];
+        EXPECT_NE(games[i].find(expect[i].start), std::string::npos) << games[i];
+        EXPECT_NE(games[i].find("Development mode ON."), std::string::npos) << games[i];
+        EXPECT_NE(games[i].find("\nST_Init"), std::string::npos) << games[i];
+    }
+}
