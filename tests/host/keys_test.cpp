@@ -1,0 +1,201 @@
+// Window keyboard events to PC key codes, and the keyboard BIOS buffer.
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "video_sdl.h"
+
+namespace {
+
+SDL_Event key_down(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+SDL_Event text_input(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+    return e;
+}
+
+// One key press as the desktop reports it: the key, then (when the layout
+// makes text of it) its text, in one batch. Returns the codes it typed.
+std::vector<int> press(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod, const char* text) {
+    video_sdl::handle_event(key_down(sc, sym, mod));
+    if (text != nullptr) video_sdl::handle_event(text_input(text));
+    video_sdl::end_of_events();
+    std::vector<int> codes;
+    while (bioskey(1) != 0) codes.push_back(bioskey(0));
+    return codes;
+}
+
+struct KeyCase {
+    const char* what;
+    SDL_Scancode sc;
+    SDL_Keycode sym;
+    Uint16 mod;
+    const char* text;
+    int code;
+};
+
+class Keys : public HostTest {};
+
+TEST_F(Keys, EveryKindOfKeyGivesItsPcCode) {
+    const KeyCase cases[] = {
+        {"e", SDL_SCANCODE_E, SDLK_e, KMOD_NONE, "e", 0x1265},
+        {"E", SDL_SCANCODE_E, SDLK_e, KMOD_LSHIFT, "E", 0x1245},
+        {"g", SDL_SCANCODE_G, SDLK_g, KMOD_NONE, "g", 0x2267},
+        {"space", SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, " ", 0x3920},
+        {"1", SDL_SCANCODE_1, SDLK_1, KMOD_NONE, "1", 0x0231},
+        {"? on a US keyboard", SDL_SCANCODE_SLASH, SDLK_SLASH, KMOD_LSHIFT, "?", 0x353F},
+        {"? on a German keyboard (Shift+sharp s)", SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LSHIFT, "?", 0x353F},
+        {"a on a French keyboard (the Q key)", SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, "a", 0x1E61},
+        {"e acute", SDL_SCANCODE_2, SDLK_2, KMOD_NONE, "\xC3\xA9", 0x0382},
+        {"Ctrl+C", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, nullptr, 0x2E03},
+        {"Alt+E", SDL_SCANCODE_E, SDLK_e, KMOD_LALT, "e", 0x1200},
+        {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, nullptr, 0x1C0D},
+        {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, nullptr, 0x1C0D},
+        {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, nullptr, 0x011B},
+        {"Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE, nullptr, 0x0E08},
+        {"Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_NONE, nullptr, 0x0F09},
+        {"Shift+Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, nullptr, 0x0F00},
+        {"F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, nullptr, 0x3B00},
+        {"F10", SDL_SCANCODE_F10, SDLK_F10, KMOD_NONE, nullptr, 0x4400},
+        {"F11", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, nullptr, 0x8500},
+        {"F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, nullptr, 0x8600},
+        {"Shift+F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT, nullptr, 0x5400},
+        {"Up", SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE, nullptr, 0x4800},
+        {"Down", SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_NONE, nullptr, 0x5000},
+        {"Left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, nullptr, 0x4B00},
+        {"Right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_NONE, nullptr, 0x4D00},
+        {"Home", SDL_SCANCODE_HOME, SDLK_HOME, KMOD_NONE, nullptr, 0x4700},
+        {"End", SDL_SCANCODE_END, SDLK_END, KMOD_NONE, nullptr, 0x4F00},
+        {"Page Up", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_NONE, nullptr, 0x4900},
+        {"Page Down", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE, nullptr, 0x5100},
+        {"Insert", SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_NONE, nullptr, 0x5200},
+        {"Delete", SDL_SCANCODE_DELETE, SDLK_DELETE, KMOD_NONE, nullptr, 0x5300},
+        // Num Lock on: the digit as character; the desktop also sends it as text.
+        {"KP7 Num Lock on", SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM, "7", 0x4737},
+        {"KP8 Num Lock on", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, "8", 0x4838},
+        {"KP9 Num Lock on", SDL_SCANCODE_KP_9, SDLK_KP_9, KMOD_NUM, "9", 0x4939},
+        {"KP1 Num Lock on", SDL_SCANCODE_KP_1, SDLK_KP_1, KMOD_NUM, "1", 0x4F31},
+        {"KP2 Num Lock on", SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NUM, "2", 0x5032},
+        {"KP3 Num Lock on", SDL_SCANCODE_KP_3, SDLK_KP_3, KMOD_NUM, "3", 0x5133},
+        {"KP0 Num Lock on", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NUM, "0", 0x5230},
+        // Num Lock off: the scan code of the key it stands for, no character.
+        {"KP7 Num Lock off", SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NONE, nullptr, 0x4700},
+        {"KP8 Num Lock off", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, nullptr, 0x4800},
+        {"KP9 Num Lock off", SDL_SCANCODE_KP_9, SDLK_KP_9, KMOD_NONE, nullptr, 0x4900},
+        {"KP1 Num Lock off", SDL_SCANCODE_KP_1, SDLK_KP_1, KMOD_NONE, nullptr, 0x4F00},
+        {"KP2 Num Lock off", SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NONE, nullptr, 0x5000},
+        {"KP3 Num Lock off", SDL_SCANCODE_KP_3, SDLK_KP_3, KMOD_NONE, nullptr, 0x5100},
+        {"KP period Num Lock off", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NONE, nullptr, 0x5300},
+        {"keypad /", SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, KMOD_NUM, "/", 0x352F},
+    };
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(press(c.sc, c.sym, c.mod, c.text), std::vector<int>{c.code}) << c.what;
+    }
+}
+
+TEST_F(Keys, KeysWithoutTextOrCodeTypeNothing) {
+    EXPECT_TRUE(press(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_NONE, nullptr).empty());
+    EXPECT_TRUE(press(SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, KMOD_NONE, nullptr).empty());
+    // A dead key makes no text by itself; the next key brings the composed character.
+    EXPECT_TRUE(press(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_NONE, nullptr).empty());
+    EXPECT_EQ(press(SDL_SCANCODE_E, SDLK_e, KMOD_NONE, "\xC3\xAA"), std::vector<int>{0x1288});
+}
+
+TEST_F(Keys, TwoKeysInOneBatchKeepTheirOwnText) {
+    video_sdl::handle_event(key_down(SDL_SCANCODE_E, SDLK_e));
+    video_sdl::handle_event(text_input("e"));
+    video_sdl::handle_event(key_down(SDL_SCANCODE_DOWN, SDLK_DOWN));
+    video_sdl::handle_event(key_down(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM));
+    video_sdl::handle_event(text_input("8"));
+    video_sdl::handle_event(key_down(SDL_SCANCODE_L, SDLK_l, KMOD_LSHIFT));
+    video_sdl::handle_event(text_input("L"));
+    video_sdl::end_of_events();
+    std::vector<int> codes;
+    while (bioskey(1) != 0) codes.push_back(bioskey(0));
+    EXPECT_EQ(codes, (std::vector<int>{0x1265, 0x5000, 0x4838, 0x264C}));
+}
+
+TEST_F(Keys, ClosingTheWindowOrQuittingTypesEsc) {
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    video_sdl::handle_event(close);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    video_sdl::handle_event(quit);
+    EXPECT_EQ(bioskey(0), 0x011B);
+    EXPECT_EQ(bioskey(0), 0x011B);
+    EXPECT_EQ(bioskey(1), 0);
+}
+
+TEST_F(Keys, TypeAheadHoldsFifteenInOrderAndPeekingKeepsThem) {
+    // Held key repeat: the same key again and again.
+    for (int i = 0; i < 20; ++i) {
+        SDL_Event e = key_down(SDL_SCANCODE_DOWN, SDLK_DOWN);
+        e.key.repeat = i > 0;
+        video_sdl::handle_event(e);
+    }
+    EXPECT_EQ(kbd::waiting(), kbd::kBufferKeys);
+    kbd::clear();
+    for (int i = 0; i < 17; ++i) kbd::push(static_cast<std::uint16_t>(0x1E61 + i));
+    EXPECT_EQ(bioskey(1), 0x1E61);
+    EXPECT_EQ(bioskey(1), 0x1E61) << "peeking removes nothing";
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(bioskey(0), 0x1E61 + i);
+    EXPECT_EQ(bioskey(1), 0) << "the 16th and 17th keys were dropped";
+}
+
+TEST_F(Keys, WaitingWithNoInputSourceGivesEscAtOnce) {
+    // Headless without a script, and likewise with no window: nothing can
+    // ever be typed, so bioskey(0) must not hang.
+    EXPECT_EQ(bioskey(1), 0);
+    EXPECT_EQ(bioskey(0), 0x011B);
+    EXPECT_EQ(bioskey(7), 0);
+}
+
+TEST_F(Keys, WindowMouseEventsReachTheDriver) {
+    call(0);
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.x = 100;
+    m.motion.y = 50;
+    video_sdl::handle_event(m);
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.button = SDL_BUTTON_RIGHT;
+    b.button.x = 101;
+    b.button.y = 52;
+    video_sdl::handle_event(b);
+    MouseRegs r = call(3);
+    EXPECT_EQ(r.cx, 101);
+    EXPECT_EQ(r.dx, 52);
+    EXPECT_EQ(r.bx, 2);
+    b.button.button = SDL_BUTTON_LEFT;
+    video_sdl::handle_event(b);
+    EXPECT_EQ(call(3).bx, 3);
+    b.type = SDL_MOUSEBUTTONUP;
+    b.button.button = SDL_BUTTON_RIGHT;
+    video_sdl::handle_event(b);
+    EXPECT_EQ(call(3).bx, 1);
+    // Outside the screen (the window's border): clamped to the limits.
+    m.motion.x = -7;
+    m.motion.y = 900;
+    video_sdl::handle_event(m);
+    r = call(3);
+    EXPECT_EQ(r.cx, 0);
+    EXPECT_EQ(r.dx, 479);
+}
+
+}  // namespace
