@@ -1,0 +1,204 @@
+// The window backend on a real X server of its own (Xvfb): keys typed and
+// the mouse moved and clicked with xdotool reach the keyboard BIOS and the
+// mouse driver, in 640x480 coordinates although the window is scaled x2.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A child process with pipes to its standard input and output.
+struct Child {
+    pid_t pid = -1;
+    int in = -1;   // its standard input
+    int out = -1;  // its standard output
+    std::string buffered;
+
+    ~Child() { stop(); }
+    void stop() {
+        if (in >= 0) ::close(in);
+        in = -1;
+        if (pid > 0) {
+            // Given a moment to end at the end of its input, then stopped.
+            for (int i = 0; i < 20 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+        pid = -1;
+        if (out >= 0) ::close(out);
+        out = -1;
+    }
+
+    // Next line of its output; "" when none comes within `limit`.
+    std::string line(std::chrono::milliseconds limit = 5000ms) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto nl = buffered.find('\n');
+            if (nl != std::string::npos) {
+                std::string l = buffered.substr(0, nl);
+                buffered.erase(0, nl + 1);
+                return l;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left <= 0ms) return "";
+            pollfd p{out, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+            char buf[512];
+            const ssize_t n = ::read(out, buf, sizeof buf);
+            if (n <= 0) return "";
+            buffered.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Reads lines until one equals `want`; false when it does not come.
+    bool expect(const std::string& want, std::vector<std::string>* seen = nullptr) {
+        for (;;) {
+            const std::string l = line();
+            if (l.empty()) return false;
+            if (seen) seen->push_back(l);
+            if (l == want) return true;
+        }
+    }
+
+    void send(const std::string& s) const { [[maybe_unused]] auto n = ::write(in, s.data(), s.size()); }
+};
+
+// Starts `argv` with pipes; `extra_fd` (if >= 0) stays open in the child.
+bool spawn(Child& c, const std::vector<std::string>& argv, int extra_fd = -1) {
+    int to[2], from[2];
+    if (pipe(to) != 0 || pipe(from) != 0) return false;
+    c.pid = fork();
+    if (c.pid == 0) {
+        dup2(to[0], 0);
+        dup2(from[1], 1);
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != extra_fd) ::close(fd);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    ::close(to[0]);
+    ::close(from[1]);
+    c.in = to[1];
+    c.out = from[0];
+    return c.pid > 0;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+class HostWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The server says which display it took once it accepts clients.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb_.pid = fork();
+        if (xvfb_.pid == 0) {
+            dup2(fds[1], 3);
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(fds[1]);
+        xvfb_.out = fds[0];
+        const std::string display = xvfb_.line(10000ms);
+        if (display.empty()) GTEST_SKIP() << "Xvfb cannot start (not installed, or no display number within 10 s)";
+        setenv("DISPLAY", (":" + display).c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("TARNWICK_VIDEO");
+        unsetenv("TARNWICK_SCRIPT");
+        unsetenv("TARNWICK_MOUSE");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
+    }
+
+    // The probe's window, polled for with a short loop.
+    std::string find_window() {
+        for (int i = 0; i < 100; ++i) {
+            const std::string id = run("xdotool search --name '^The Tarnwick!$' | head -n1");
+            if (!id.empty()) return id;
+            std::this_thread::sleep_for(100ms);
+        }
+        return "";
+    }
+
+    Child xvfb_;
+};
+
+TEST_F(HostWindow, KeysAndMouseReachTheProgramInScreenPixels) {
+    Child probe;
+    ASSERT_TRUE(spawn(probe, {HOST_PROBE, "events"}));
+    ASSERT_EQ(probe.line(10000ms), "ready");
+    const std::string wid = find_window();
+    ASSERT_FALSE(wid.empty()) << "no window titled \"The Tarnwick!\"";
+
+    // 1600x1200 fits the screen twice over: the window is 1280x960.
+    const std::string geometry = run("xdotool getwindowgeometry --shell " + wid);
+    EXPECT_NE(geometry.find("WIDTH=1280"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("HEIGHT=960"), std::string::npos) << geometry;
+
+    // No focus given by anyone else, and the pointer off the window (so the
+    // server's pointer-root focus would not send keys there): the window
+    // took the focus itself.
+    run("xdotool mousemove 5 5");
+    run("xdotool key Down question E");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(probe.expect("key 0x5000", &seen));
+    EXPECT_EQ(probe.line(), "key 0x353F");
+    EXPECT_EQ(probe.line(), "key 0x1245");
+
+    run("xdotool mousemove --window " + wid + " 201 101");
+    EXPECT_TRUE(probe.expect("mouse 100 50 0", &seen));
+    run("xdotool mousedown 1");
+    EXPECT_EQ(probe.line(), "mouse 100 50 1");
+    run("xdotool mouseup 1");
+    EXPECT_EQ(probe.line(), "mouse 100 50 0");
+    run("xdotool mousemove --window " + wid + " 1279 959 mousedown 3");
+    EXPECT_TRUE(probe.expect("mouse 639 479 2", &seen));
+    run("xdotool mouseup 3");
+    EXPECT_EQ(probe.line(), "mouse 639 479 0");
+
+    // As around a game: the window closes and opens again, and takes the
+    // keyboard back although the closed window left the focus nowhere.
+    run("xdotool mousemove 5 5");
+    probe.send("reopen\n");
+    EXPECT_TRUE(probe.expect("ready", &seen));
+    ASSERT_FALSE(find_window().empty());
+    run("xdotool key Up");
+    EXPECT_TRUE(probe.expect("key 0x4800", &seen));
+
+    std::ostringstream all;
+    for (const auto& l : seen) all << l << "\n";
+    SCOPED_TRACE(all.str());
+}
+
+}  // namespace
