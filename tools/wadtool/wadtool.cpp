@@ -86,11 +86,11 @@ bool build(const std::string& source, const std::string& target, const std::vect
     if (!read_wad(source, &lumps)) return false;
     std::vector<Lump> out;
     std::string last;
-    for (const std::string& spec : maps) {
-        std::size_t eq = spec.find('=');
-        std::string from = spec.substr(0, eq);
-        std::string to = eq == std::string::npos ? from : spec.substr(eq + 1);
-        if (!is_level_name(from) || !is_level_name(to)) return fail("not a map name ExMy: " + spec);
+    for (const std::string& mapping : maps) {
+        std::size_t eq = mapping.find('=');
+        std::string from = mapping.substr(0, eq);
+        std::string to = eq == std::string::npos ? from : mapping.substr(eq + 1);
+        if (!is_level_name(from) || !is_level_name(to)) return fail("not a map name ExMy: " + mapping);
         std::size_t i = 0;
         while (i < lumps.size() && lumps[i].name != from) ++i;
         if (i == lumps.size()) return fail(source + " holds no map " + from);
