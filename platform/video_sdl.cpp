@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -18,9 +19,11 @@ namespace video_sdl {
 
 namespace {
 
-// How long a poll that finds nothing new waits for the next event. Events
-// wake it at once, so this costs no latency; it only spares the processor.
-constexpr int kIdleWaitMs = 8;
+// How long a poll that finds nothing new waits for the next event: about
+// one display frame. An event ends the wait at once and a changed screen
+// shortens it, so this costs no latency; it only spares the processor,
+// since each wake-up costs a round of the desktop's event queue.
+constexpr int kIdleWaitMs = 16;
 
 using Clock = std::chrono::steady_clock;
 
@@ -45,6 +48,7 @@ struct Window {
 bool g_sdl_started = false;
 Window* g_window = nullptr;
 std::uint64_t g_frames = 0;
+long long g_frame_real_ns = 0;
 host::KeyTranslator g_keys;
 std::vector<std::uint16_t> g_codes;
 
@@ -77,6 +81,9 @@ void show_if_due() {
     SDL_RenderPresent(w->ren);
     w->last_frame_us = now_us();
     ++g_frames;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    g_frame_real_ns = ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
 // Handles every waiting event; returns how many there were.
@@ -187,16 +194,18 @@ void close() {
 
 bool is_open() { return g_window != nullptr; }
 
-bool poll(host::Poll what) {
+bool poll(host::Poll /*what*/) {
     if (g_window == nullptr) return false;
-    const int events = drain();
-    show_if_due();
-    // Anything new goes back to the program at once; bioskey(0) only cares for keys.
-    const bool fresh = kbd::waiting() > 0 || (what != host::Poll::KeyWait && events > 0);
-    if (!fresh) {
-        wait_events(kIdleWaitMs);
+    // A key is waiting: the program takes it first.
+    if (kbd::waiting() > 0) {
+        drain();
         show_if_due();
+        return true;
     }
+    show_if_due();
+    // Returns at once with what is queued, or waits a little for the next event.
+    const int events = wait_events(kIdleWaitMs);
+    if (events > 0) show_if_due();
     return true;
 }
 
@@ -262,5 +271,6 @@ void handle_event(const SDL_Event& e) {
 void end_of_events() { g_keys.flush(); }
 
 std::uint64_t frames_shown() { return g_frames; }
+long long last_frame_real_ns() { return g_frame_real_ns; }
 
 }  // namespace video_sdl

@@ -33,7 +33,9 @@ void handle_event(const SDL_Event& e);
 // End of a batch of events.
 void end_of_events();
 
-// Frames shown since start (measurement).
+// Frames shown since start, and when the last one was handed to the
+// display (real time in ns; measurement).
 std::uint64_t frames_shown();
+long long last_frame_real_ns();
 
 }  // namespace video_sdl

@@ -7,8 +7,9 @@
 //                        input: "reopen" closes and opens the window again
 //                        (as around a game). Ends at the end of its input.
 //   host_probe measure   prints "ready", then for each key "frame A S": the
-//                        real time (ns) when the key arrived and when the
-//                        next frame was shown. Ends at the end of its input.
+//                        real time (ns) when the program read the key and
+//                        when the next frame was shown. Ends at the end of
+//                        its input.
 #include <poll.h>
 #include <unistd.h>
 
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
             }
         }
         if (key_at != 0 && video_sdl::frames_shown() != frames_at_key) {
-            std::printf("frame %lld %lld\n", key_at, real_ns());
+            std::printf("frame %lld %lld\n", key_at, video_sdl::last_frame_real_ns());
             std::fflush(stdout);
             key_at = 0;
         }
