@@ -58,7 +58,7 @@ export DISPLAY=":$(head -n1 "$root/display")"
     unset TARNWICK_VIDEO TARNWICK_SCRIPT TARNWICK_MOUSE WAYLAND_DISPLAY FAKE_DOOM_EXIT FAKE_DOOM_SIGNAL
     export TARNWICK_DRIVE_C="$root/C" FAKE_DOOM_LOG="$root/game.log" SDL_VIDEODRIVER=x11
     # For sanitizer builds: leaks inside the system's desktop libraries are not ours.
-    export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    export LSAN_OPTIONS="suppressions=$here/../../tools/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     exec "$tarnwick" </dev/null >"$root/stdout" 2>"$root/stderr"
 ) &
 prog_pid=$!
