@@ -320,14 +320,16 @@ TEST(Mouse, ClickOnTheSelectedSelectorDrawsNothing) {
     EXPECT_TRUE(before.pixels == after.pixels);
 }
 
-TEST(Mouse, HeldCheckBoxTogglesEvery100msAndLeavesTheAddOnOut) {
+TEST(Mouse, HeldCheckBoxTogglesEvery100msAndStaysCheckedAfterTheGame) {
     World w;
     w.add_wad("A.WAD", "PWAD");
     // The cross joins the face's corners: (436,386) lies on it.
-    const RunResult r =
-        w.run(lines({"move 436 386", "press left", "wait 50", snap(w, "t1.png"), "wait 100",
-                     snap(w, "t2.png"), "wait 100", snap(w, "t3.png"), "wait 200", "release left",
-                     "wait 100", key("Enter"), key("Esc")}));
+    std::vector<std::string> cmds = {"move 436 386", "press left", "wait 50", snap(w, "t1.png"),
+                                     "wait 100", snap(w, "t2.png"), "wait 100", snap(w, "t3.png"),
+                                     "wait 200", "release left", "wait 100", key("e"), key("e")};
+    for (int i = 0; i < 6; ++i) cmds.push_back(key("l"));  // Level 7
+    cmds.insert(cmds.end(), {key("Enter"), "wait 10", snap(w, "back.png"), key("Enter"), key("Esc")});
+    const RunResult r = w.run(lines(cmds));
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     const int expected[3] = {0, 15, 0};
     for (int i = 0; i < 3; ++i) {
@@ -335,9 +337,16 @@ TEST(Mouse, HeldCheckBoxTogglesEvery100msAndLeavesTheAddOnOut) {
         ASSERT_TRUE(s.ok());
         EXPECT_EQ(s.at(436, 386), expected[i]) << "snapshot " << i + 1;
     }
-    ASSERT_EQ(r.games.size(), 1u);
-    EXPECT_EQ(r.games[0].args,
-              (std::vector<std::string>{"-devparm", "-warp", "1", "1", "-skill", "1"}));
+    // The menu after the game shows the choices as they were, the box checked.
+    const Snapshot back = read_snapshot(w.file("back.png"));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(selected_in(back, kEpisode, 3), 3);
+    EXPECT_TRUE(selected(back, level(7)));
+    EXPECT_EQ(back.at(436, 386), 0);
+    const std::vector<std::string> no_addon = {"-devparm", "-warp", "3", "7", "-skill", "1"};
+    ASSERT_EQ(r.games.size(), 2u);
+    EXPECT_EQ(r.games[0].args, no_addon);
+    EXPECT_EQ(r.games[1].args, no_addon) << "still checked for the next game";
 }
 
 TEST(Mouse, HeldArrowStepsEvery100ms) {
