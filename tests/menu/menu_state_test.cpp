@@ -157,7 +157,7 @@ TEST_F(Menu, EnterButtonReleasedOffItFillsTheRequestButStays) {
     EXPECT_TRUE(mousedrv::pointer_visible());
 }
 
-TEST_F(Menu, GetMouseCoordsSkipsNullOutputs) {
+TEST_F(Menu, MouseCallsPassTheirArgumentsInTheRightRegisters) {
     CheckMouseDriver();
     mousedrv::host_move(12, 34);
     mousedrv::host_button(1, true);
@@ -167,6 +167,22 @@ TEST_F(Menu, GetMouseCoordsSkipsNullOutputs) {
     EXPECT_EQ(buttons, 2);
     GetMouseCoords(&x, nullptr, nullptr);
     EXPECT_EQ(x, 12);
+
+    // x0, y0, x1, y1: the pointer is kept inside (100, 50)..(200, 150).
+    SetMouseLimits(100, 50, 200, 150);
+    mousedrv::host_move(0, 0);
+    GetMouseCoords(&x, &y, nullptr);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 50);
+    mousedrv::host_move(639, 479);
+    GetMouseCoords(&x, &y, nullptr);
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(y, 150);
+    ResetMouseLimits();
+    mousedrv::host_move(639, 479);
+    GetMouseCoords(&x, &y, nullptr);
+    EXPECT_EQ(x, ScrMaxX);
+    EXPECT_EQ(y, ScrMaxY);
 }
 
 }  // namespace
