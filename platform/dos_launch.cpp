@@ -59,11 +59,25 @@ int run_native(const std::string& program, const std::string& host, const std::s
         std::string converted = host_argument(argv[i]);
         args.push_back(converted.empty() ? argv[i] : converted);
     }
+    int spawn_errno = 0;
+    int status = run_host_process(host, args, folder, false, &spawn_errno);
+    if (status == -1) {
+        set_last_error(error_from_errno(spawn_errno != 0 ? spawn_errno : errno));
+        return -1;
+    }
+    if (WIFSIGNALED(status)) return 0x100 | (WTERMSIG(status) & 0xFF);
+    return WEXITSTATUS(status) & 0xFF;
+}
+
+}  // namespace
+
+int run_host_process(const std::string& file, const std::vector<std::string>& argv, const std::string& folder,
+                     bool search_path, int* spawn_errno) {
+    std::vector<std::string> args = argv;
     std::vector<char*> cargs;
     for (std::string& a : args) cargs.push_back(a.data());
     cargs.push_back(nullptr);
 
-    // Like system(): while the child runs, Ctrl-C and Ctrl-\ are the child's.
     struct sigaction ignore{}, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -80,36 +94,32 @@ int run_native(const std::string& program, const std::string& host, const std::s
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, host.c_str(), &actions, &attr, cargs.data(), environ);
+    int rc = search_path ? posix_spawnp(&pid, file.c_str(), &actions, &attr, cargs.data(), environ)
+                         : posix_spawn(&pid, file.c_str(), &actions, &attr, cargs.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
 
-    int result = -1;
-    if (rc != 0) {
-        set_last_error(error_from_errno(rc));
-    } else {
-        int status = 0;
+    *spawn_errno = rc;
+    int status = -1;
+    int wait_errno = 0;
+    if (rc == 0) {
         pid_t got;
         do {
             got = waitpid(pid, &status, 0);
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
-            set_last_error(error_from_errno(errno));
-        } else if (WIFSIGNALED(status)) {
-            result = 0x100 | (WTERMSIG(status) & 0xFF);
-        } else {
-            result = WEXITSTATUS(status) & 0xFF;
+            status = -1;
+            wait_errno = errno;
         }
     }
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
-    return result;
+    if (wait_errno != 0) errno = wait_errno;
+    return rc != 0 ? -1 : status;
 }
-
-}  // namespace
 
 int spawn(const std::string& program, const std::vector<std::string>& argv) {
     std::fflush(nullptr);

@@ -9,23 +9,19 @@
 #include "dosbox.h"
 
 #include <ftw.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "dos_launch.h"
 #include "dos_path.h"
 #include "host_fs.h"
-
-extern char** environ;
 
 namespace dosbox {
 
@@ -260,47 +256,6 @@ bool write_file(const std::string& path, const std::string& content) {
     return static_cast<bool>(out);
 }
 
-// Starts DOSBox without a shell and waits. The exit status, or -1 with
-// *spawn_errno set when it could not be started.
-int run_dosbox(const std::vector<std::string>& args, int* spawn_errno) {
-    std::vector<std::string> argv = args;
-    std::vector<char*> cargs;
-    for (std::string& a : argv) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-
-    // Like system(): while DOSBox runs, Ctrl-C and Ctrl-\ are its own.
-    struct sigaction ignore{}, old_int{}, old_quit{};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &old_int);
-    sigaction(SIGQUIT, &ignore, &old_quit);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    if (old_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
-    if (old_quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, cargs[0], nullptr, &attr, cargs.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    int status = -1;
-    if (rc != 0) {
-        *spawn_errno = rc;
-    } else {
-        pid_t got;
-        do {
-            got = waitpid(pid, &status, 0);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) status = -1;
-    }
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    return rc != 0 ? -1 : status;
-}
-
 int fail(int* dos_error, int error) {
     if (dos_error) *dos_error = error;
     return -1;
@@ -383,7 +338,7 @@ int run(const Request& request, int* dos_error) {
     };
     std::fflush(nullptr);
     int spawn_errno = 0;
-    int status = run_dosbox(args, &spawn_errno);
+    int status = dos::run_host_process(command, args, "", true, &spawn_errno);
     if (status == -1 && spawn_errno != 0) {
         std::fprintf(stderr,
                      "The Tarnwick!: cannot start DOSBox (%s: %s); install the Debian package dosbox, "

@@ -1,0 +1,67 @@
+// Host programs started and waited for as system() does.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "dos_launch.h"
+#include "tempdir.h"
+
+namespace {
+
+void on_interrupt(int) {}
+
+// The SIGINT action in force now.
+void (*interrupt_handler())(int) {
+    struct sigaction now{};
+    sigaction(SIGINT, nullptr, &now);
+    return now.sa_handler;
+}
+
+// Puts SIGINT's action back when the test ends.
+struct SavedInterrupt {
+    struct sigaction saved{};
+    SavedInterrupt() { sigaction(SIGINT, nullptr, &saved); }
+    ~SavedInterrupt() { sigaction(SIGINT, &saved, nullptr); }
+};
+
+int run_sh(const std::string& script, const std::string& folder = "") {
+    int spawn_errno = -1;
+    int status = dos::run_host_process("sh", {"sh", "-c", script}, folder, true, &spawn_errno);
+    EXPECT_EQ(spawn_errno, 0);
+    return status;
+}
+
+}  // namespace
+
+TEST(HostProcess, InterruptIsTheChildsWhileItRunsAndOursAfter) {
+    SavedInterrupt keep;
+    signal(SIGINT, on_interrupt);
+    int status = run_sh("kill -INT $$; exit 7");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(interrupt_handler(), &on_interrupt);
+
+    // An interrupt ignored before stays ignored in the child.
+    signal(SIGINT, SIG_IGN);
+    status = run_sh("kill -INT $$; exit 7");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    EXPECT_EQ(interrupt_handler(), SIG_IGN);
+}
+
+TEST(HostProcess, StartsInTheFolderAndTellsWhyItCouldNotStart) {
+    TempDir t;
+    int status = run_sh("pwd > here", t.path());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_host_file(t / "here"), t.path() + "\n");
+
+    struct Case {
+        std::string file;
+        bool search_path;
+    };
+    for (const Case& c : {Case{"sh", false}, Case{"no-such-program-here", true}, Case{t / "none", false}}) {
+        int spawn_errno = 0;
+        EXPECT_EQ(dos::run_host_process(c.file, {c.file}, "", c.search_path, &spawn_errno), -1) << c.file;
+        EXPECT_EQ(spawn_errno, ENOENT) << c.file;
+    }
+}
