@@ -5,32 +5,22 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
 #include "dos_drives.h"
 #include "dos_env.h"
 #include "dos_launch.h"
 #include "dosbox.h"
+#include "program_run.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool dosbox_installed() {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (!dir.empty() && ::access((dir + "/dosbox").c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
 #define NEED_DOSBOX() \
-    if (!dosbox_installed()) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)"
+    if (!on_path("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)"
 
 // What the DOS program wrote: its directory, its tail, the files it opened.
 struct Ran {

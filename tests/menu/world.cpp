@@ -1,10 +1,5 @@
 #include "world.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -73,8 +68,6 @@ void World::add_level_wad(const std::string& name, const std::string& level) con
 RunResult World::run(const std::string& script, const Env& env,
                      const std::vector<std::string>& args) const {
     const fs::path script_file = file("script.txt");
-    const fs::path out_file = file("stdout.txt");
-    const fs::path err_file = file("stderr.txt");
     const fs::path log_file = file("game.log");
     write_file(script_file, script);
     fs::remove(log_file);
@@ -87,39 +80,9 @@ RunResult World::run(const std::string& script, const Env& env,
     };
     for (const auto& [k, v] : env) full[k] = v;
 
-    const std::string program = TARNWICK_BINARY_DIR "/tarnwick";
-    std::vector<std::string> argv_s{program};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto& [k, v] : full) {
-            if (v)
-                setenv(k.c_str(), v->c_str(), 1);
-            else
-                unsetenv(k.c_str());
-        }
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(drive_c().c_str()) != 0) _exit(125);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        alarm(60);  // a run that hangs dies instead of holding up the tests
-        execv(program.c_str(), argv.data());
-        _exit(126);
-    }
-    RunResult r;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out_file);
-    r.err = slurp(err_file);
+    std::vector<std::string> argv{TARNWICK_BINARY_DIR "/tarnwick"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult r{run_program(argv, drive_c().string(), full, 60), {}};
     if (fs::exists(log_file)) r.games = parse_game_log(slurp(log_file));
     return r;
 }

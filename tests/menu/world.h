@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "program_run.h"
 
 namespace menutest {
 
@@ -19,15 +19,12 @@ struct GameRun {
     std::vector<std::string> args;
 };
 
-struct RunResult {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
+struct RunResult : ProgramRun {
     std::vector<GameRun> games;  // one per start of the fake DOOM.EXE, in order
 };
 
 // Environment overrides for one run: a value of nullopt removes the variable.
-using Env = std::map<std::string, std::optional<std::string>>;
+using Env = ProgramEnv;
 
 class World {
 public:
@@ -47,7 +44,8 @@ public:
     void add_level_wad(const std::string& name, const std::string& level) const;
 
     // Runs build/tarnwick headless with the script (one command a line),
-    // stdin from /dev/null, in the root of drive C:.
+    // stdin from /dev/null, in the root of drive C:; a run still going after
+    // a minute is ended.
     RunResult run(const std::string& script, const Env& env = {},
                   const std::vector<std::string>& args = {}) const;
 

@@ -11,58 +11,14 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <optional>
-#include <sstream>
 
+#include "program_run.h"
 #include "snapshot.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Env = std::map<std::string, std::optional<std::string>>;
-
-struct ProgramRun {
-    int exit_code = -1;
-    std::string out, err;
-};
-
-// Runs argv[0] in `cwd` with the environment changes, stdin from /dev/null.
-ProgramRun run_program(const std::vector<std::string>& argv, const std::string& cwd, const Env& env,
-                       const TempDir& t) {
-    std::string out = t / "stdout", err = t / "stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto& [k, v] : env) {
-            if (v) {
-                setenv(k.c_str(), v->c_str(), 1);
-            } else {
-                unsetenv(k.c_str());
-            }
-        }
-        int in = open("/dev/null", O_RDONLY);
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || o < 0 || e < 0 || chdir(cwd.c_str()) != 0) _exit(125);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(126);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ProgramRun r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_host_file(out);
-    r.err = read_host_file(err);
-    return r;
-}
 
 std::string le32(std::uint32_t v) {
     std::string s;
@@ -197,7 +153,7 @@ TEST(WadTool, CopiesAndRenamesOneMapWithTheDirectoryLast) {
     source.push_back({"ENDOOM", std::string(100, 'x')});
     t.write("SOURCE.WAD", make_wad("IWAD", source));
 
-    ProgramRun r = run_program({WADTOOL, "SOURCE.WAD", "OUT.WAD", "E1M2=E3M4"}, t.path(), {}, t);
+    ProgramRun r = run_program({WADTOOL, "SOURCE.WAD", "OUT.WAD", "E1M2=E3M4"}, t.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string out = read_host_file(t / "OUT.WAD");
     EXPECT_EQ(out.substr(0, 4), "PWAD");
@@ -206,7 +162,7 @@ TEST(WadTool, CopiesAndRenamesOneMapWithTheDirectoryLast) {
     EXPECT_EQ(detected(out), "E3M4");
 
     // Without a new name the map keeps its own.
-    r = run_program({WADTOOL, "SOURCE.WAD", "SAME.WAD", "E1M1"}, t.path(), {}, t);
+    r = run_program({WADTOOL, "SOURCE.WAD", "SAME.WAD", "E1M1"}, t.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read_wad(read_host_file(t / "SAME.WAD")), map_lumps("E1M1", 'a'));
 }
@@ -236,7 +192,7 @@ TEST(WadTool, RefusesWhatTheMenuCouldNotUse) {
          }) {
         std::vector<std::string> argv{WADTOOL};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        ProgramRun r = run_program(argv, t.path(), {}, t);
+        ProgramRun r = run_program(argv, t.path());
         EXPECT_EQ(r.exit_code, c.code) << c.args[0];
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << ": " << r.err;
         EXPECT_FALSE(fs::exists(t / "O.WAD")) << c.args[0];
@@ -259,8 +215,7 @@ TEST(Demo, RebuiltFromScratchReachesTheMenuAndMarksEachAddOn) {
     std::string c = t / "demo/C";
     ProgramRun r = run_program({TARNWICK_PROGRAM}, c,
                                {{"TARNWICK_VIDEO", "headless"}, {"TARNWICK_SCRIPT", t / "script"},
-                                {"TARNWICK_DRIVE_C", c}, {"TARNWICK_MOUSE", "0"}},
-                               t);
+                                {"TARNWICK_DRIVE_C", c}, {"TARNWICK_MOUSE", "0"}});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(kNotice), std::string::npos);
     for (int i = 0; i < 4; ++i) {
@@ -280,7 +235,7 @@ TEST(Demo, RebuiltFromScratchReachesTheMenuAndMarksEachAddOn) {
 TEST(RealGame, FreedoomStartsWithTheChosenLevelSkillAndAddOnAndTheMenuComesBack) {
     if (!fs::exists(FREEDOOM_IWAD)) GTEST_SKIP() << FREEDOOM_IWAD << " missing (Debian package freedoom)";
     if (!have("/usr/games/chocolate-doom")) GTEST_SKIP() << "chocolate-doom is not installed";
-    if (!have("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     TempDir t;
     ASSERT_TRUE(make_demo(t / "demo"));
     std::string doom = t / "demo/C/DOOM";
@@ -304,8 +259,7 @@ TEST(RealGame, FreedoomStartsWithTheChosenLevelSkillAndAddOnAndTheMenuComesBack)
                                 {"TARNWICK_DRIVE_C", c}, {"TARNWICK_MOUSE", "0"}, {"REALGAME_LOG", log},
                                 {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", std::nullopt},
                                 {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"},
-                                {"HOME", t / "home"}},
-                               t);
+                                {"HOME", t / "home"}});
     std::string console = read_host_file(log);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err << console;
     EXPECT_NE(r.out.find(kNotice), std::string::npos);

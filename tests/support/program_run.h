@@ -1,0 +1,27 @@
+// Running a built program (build/tarnwick, wadtool) in a child process the
+// way a user starts it, and finding programs on PATH.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Environment changes for one run: a value of nullopt removes the variable.
+using ProgramEnv = std::map<std::string, std::optional<std::string>>;
+
+struct ProgramRun {
+    int exit_code = -1;  // 128 + the signal when one ended it; -1 when it could not be run
+    std::string out;     // its standard output
+    std::string err;     // its standard error
+};
+
+// Runs the program file argv[0] (no PATH search) with the arguments argv in
+// the host folder `cwd`, with the environment changes, standard input from
+// /dev/null and standard output and error captured. With a timeout, a run
+// still going after that many seconds is ended by SIGALRM.
+ProgramRun run_program(const std::vector<std::string>& argv, const std::string& cwd, const ProgramEnv& env = {},
+                       unsigned timeout_seconds = 0);
+
+// True when one of PATH's folders holds an executable `name`.
+bool on_path(const std::string& name);
