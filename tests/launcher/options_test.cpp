@@ -185,3 +185,25 @@ TEST_F(OptionsTest, CommandLineValueIsTheArgumentItself) {
     Cmd_Line_Opts(2, argv);
     EXPECT_EQ(AddOns, value.data());
 }
+
+TEST_F(OptionsTest, UnsupportedOptionTypeIsReportedAndSetsNothing) {
+    struct TypeGuard {
+        TYPES saved = options[0].Opt_Type;
+        ~TypeGuard() { options[0].Opt_Type = saved; }
+    } guard;
+    options[0].Opt_Type = OPT_BOOLEAN;
+
+    t.write("TARNWICK.INI", "DoomDir=C:\\X\nAddOns=C:\\W\n");
+    EXPECT_EQ(capture_stdout([] { Read_INI(); }), "Unknown Option Type!/n/n");
+    EXPECT_EQ(DoomDir, InitialDoomDir);
+    EXPECT_STREQ(AddOns, "C:\\W");
+
+    // The word after the option is not taken as its value.
+    std::string a0 = "-DoomDir", a1 = "C:\\X", a2 = "-AddOns", a3 = "Y";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    EXPECT_EQ(capture_stdout([&] { Cmd_Line_Opts(4, argv); }),
+              "Unknown Option Type!\n"
+              "Please Start Command Line Options with a '-'\nInvalid Argument: \"C:\\X\"\n");
+    EXPECT_EQ(DoomDir, InitialDoomDir);
+    EXPECT_EQ(AddOns, a3.data());
+}
