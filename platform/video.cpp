@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "graphics.h"
 #include "host_input.h"
@@ -74,7 +75,9 @@ namespace host {
 
 bool poll(Poll what) {
     if (video_sdl::is_open()) return video_sdl::poll(what);
-    if (selected() == Backend::Headless) return script::on_poll(what);
+    if (selected() == Backend::Headless && script::active()) return script::on_poll(what);
+    // No input can ever arrive: a program polling in a loop must not spin a core.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return false;
 }
 
