@@ -45,7 +45,7 @@ void ListBox::FillText(char** LISTTEXT) {
     }
     std::size_t n = 0;
     if (LISTTEXT != nullptr) {
-        while (LISTTEXT[n] != nullptr && n < kMaxEntries) ++n;
+        while (n < kMaxEntries && LISTTEXT[n] != nullptr) ++n;
     }
     LText = new char*[n + 1];
     LText[0] = nullptr;
