@@ -26,26 +26,10 @@ void CheckBox::Display() {
     SetAttrib(static_cast<unsigned>(D + 10), ATTR_WIDTH);
     SetAttrib(static_cast<unsigned>(D + 10), ATTR_HEIGHT);
     const int L = GetAttrib(ATTR_LEFT), T = GetAttrib(ATTR_TOP);
-    const int W = GetAttrib(ATTR_WIDTH), H = GetAttrib(ATTR_HEIGHT);
+    const int H = GetAttrib(ATTR_HEIGHT);
 
-    // Always the sunken look, whatever the state.
-    setlinestyle(0, 0, 1);
-    setcolor(8);
-    setfillstyle(1, 8);
-    const int upper[14] = {L, T, L + W, T, L + W - D, T + D, L + D, T + D,
-                           L + D, T + H - D, L, T + H, L, T};
-    fillpoly(7, upper);
-    setfillstyle(1, 7);
-    setcolor(7);
-    const int lower[14] = {L + W, T, L + W, T + H, L, T + H, L + D, T + H - D,
-                           L + W - D, T + H - D, L + W - D, T + D, L + W, T};
-    fillpoly(7, lower);
-    setfillstyle(1, 15);
-    setcolor(15);
-    bar(L + D, T + D, L + W - D, T + H - D);
-
-    setcolor(0);
-    if (GetAttrib(ATTR_OUTLINE) == 1) rectangle(L - 1, T - 1, L + W + 1, T + H + 1);
+    // Always the sunken look, dark grey over light grey, whatever the state.
+    DrawFrame(8, 7, 15);
 
     settextstyle(0, 0, 1);
     setcolor(GetAttrib(ATTR_TCOLOR));

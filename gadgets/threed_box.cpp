@@ -29,25 +29,27 @@ void ThreeD_Box::DELETE_TEXT() {
 }
 
 void ThreeD_Box::Display() {
+    DrawFrame(style == 1 ? 15 : 8, style == 1 ? 8 : 15, 7);
+}
+
+void ThreeD_Box::DrawFrame(int upper_colour, int lower_colour, int face_colour) {
     const int L = left, T = top, W = width, H = height, D = depth;
-    const int light = style == 1 ? 15 : 8;
-    const int dark = style == 1 ? 8 : 15;
 
     setlinestyle(0, 0, 1);
-    setcolor(light);
-    setfillstyle(1, light);
+    setcolor(upper_colour);
+    setfillstyle(1, upper_colour);
     const int upper[14] = {L, T, L + W, T, L + W - D, T + D, L + D, T + D,
                            L + D, T + H - D, L, T + H, L, T};
     fillpoly(7, upper);
 
-    setfillstyle(1, dark);
-    setcolor(dark);
+    setfillstyle(1, lower_colour);
+    setcolor(lower_colour);
     const int lower[14] = {L + W, T, L + W, T + H, L, T + H, L + D, T + H - D,
                            L + W - D, T + H - D, L + W - D, T + D, L + W, T};
     fillpoly(7, lower);
 
-    setfillstyle(1, 7);
-    setcolor(7);
+    setfillstyle(1, face_colour);
+    setcolor(face_colour);
     bar(L + D, T + D, L + W - D, T + H - D);
 
     setcolor(0);

@@ -41,6 +41,13 @@ public:
     // compared as unsigned 16-bit numbers; else 0.
     virtual int ChkMousePos(int MX, int MY);
 
+protected:
+    // The bevelled rectangle shared by the box and the check box: the
+    // upper-left bevel, the lower-right bevel and the face, each one flat
+    // colour, then the black outline frame when outline is 1. Leaves colour
+    // 0, solid fill in the face colour and solid thin lines.
+    void DrawFrame(int upper_colour, int lower_colour, int face_colour);
+
 private:
     void DELETE_TEXT();
 
