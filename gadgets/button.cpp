@@ -6,8 +6,23 @@
 namespace {
 
 constexpr unsigned kClickMs = 200;
+constexpr unsigned kPressed = 0;   // sunken
+constexpr unsigned kReleased = 1;  // raised
 
-const char* or_empty(const char* s) { return s != nullptr ? s : ""; }
+// The press and release steps both button kinds share; each draws itself
+// with its own ShowButton.
+template <class B>
+void show_style(B& button, unsigned style) {
+    button.SetAttrib(style, ATTR_STYLE);
+    button.ShowButton();
+}
+
+template <class B>
+void click(B& button) {
+    show_style(button, kPressed);
+    delay(kClickMs);
+    show_style(button, kReleased);
+}
 
 struct Stroke {
     int x1, y1, x2, y2;
@@ -78,23 +93,9 @@ void Button::DrawArrow() {
     setcolor(saved);
 }
 
-void Button::PressButton() {
-    SetAttrib(0, ATTR_STYLE);
-    ShowButton();
-    delay(kClickMs);
-    SetAttrib(1, ATTR_STYLE);
-    ShowButton();
-}
-
-void Button::MPress() {
-    SetAttrib(0, ATTR_STYLE);
-    ShowButton();
-}
-
-void Button::MRelease() {
-    SetAttrib(1, ATTR_STYLE);
-    ShowButton();
-}
+void Button::PressButton() { click(*this); }
+void Button::MPress() { show_style(*this, kPressed); }
+void Button::MRelease() { show_style(*this, kReleased); }
 
 Text_Button::Text_Button() : ThreeD_Box() {}
 
@@ -108,35 +109,21 @@ void Text_Button::DisplayText() {
     const int saved = getcolor();
     settextstyle(0, 0, 1);
     settextjustify(1, 1);
-    const char* label = or_empty(TDText(""));
-    SetAttrib(static_cast<unsigned>(textwidth(label) + 20), ATTR_WIDTH);
-    SetAttrib(static_cast<unsigned>(textheight(label) + 18), ATTR_HEIGHT);
+    const char* caption = label();
+    SetAttrib(static_cast<unsigned>(textwidth(caption) + 20), ATTR_WIDTH);
+    SetAttrib(static_cast<unsigned>(textheight(caption) + 18), ATTR_HEIGHT);
     ThreeD_Box::Display();
 
     const int s = GetAttrib(ATTR_STYLE);
     const int cx = GetAttrib(ATTR_LEFT) + GetAttrib(ATTR_WIDTH) / 2;
     const int cy = GetAttrib(ATTR_TOP) + GetAttrib(ATTR_HEIGHT) / 2 + 1;
     setcolor(8);
-    outtextxy(cx + 2 - s, cy + 2 - s, label);
+    outtextxy(cx + 2 - s, cy + 2 - s, caption);
     setcolor(GetAttrib(ATTR_TCOLOR));
-    outtextxy(cx, cy, label);
+    outtextxy(cx, cy, caption);
     setcolor(saved);
 }
 
-void Text_Button::PressButton() {
-    SetAttrib(0, ATTR_STYLE);
-    ShowButton();
-    delay(kClickMs);
-    SetAttrib(1, ATTR_STYLE);
-    ShowButton();
-}
-
-void Text_Button::MPress() {
-    SetAttrib(0, ATTR_STYLE);
-    ShowButton();
-}
-
-void Text_Button::MRelease() {
-    SetAttrib(1, ATTR_STYLE);
-    ShowButton();
-}
+void Text_Button::PressButton() { click(*this); }
+void Text_Button::MPress() { show_style(*this, kPressed); }
+void Text_Button::MRelease() { show_style(*this, kReleased); }

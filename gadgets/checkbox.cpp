@@ -4,8 +4,6 @@
 
 namespace {
 
-const char* or_empty(const char* s) { return s != nullptr ? s : ""; }
-
 // The two diagonals across the face, in the current colour and line style.
 void cross(int L, int T, int W, int H, int D) {
     line(L + D, T + D, L + W - D, T + H - D);
@@ -34,7 +32,7 @@ void CheckBox::Display() {
     settextstyle(0, 0, 1);
     setcolor(GetAttrib(ATTR_TCOLOR));
     settextjustify(0, 1);
-    outtextxy(L + 20, T + H / 2, or_empty(TDText("")));
+    outtextxy(L + 20, T + H / 2, label());
     setcolor(saved);
 }
 

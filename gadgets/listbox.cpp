@@ -7,8 +7,6 @@
 
 namespace {
 
-const char* or_empty(const char* s) { return s != nullptr ? s : ""; }
-
 // The current entry's index is a signed 16-bit number; entries beyond its
 // range are not taken.
 constexpr std::size_t kMaxEntries = 0x7FFF;
@@ -71,36 +69,11 @@ void ListBox::Display(unsigned sz, unsigned st) {
         static_cast<unsigned>(GetAttrib(ATTR_HEIGHT)) / itemht, total));
     SetAttrib(static_cast<unsigned>(GetAttrib(ATTR_HEIGHT) + 2 * d), ATTR_HEIGHT);
     if (GetAttrib(ATTR_WIDTH) == 0)
-        SetAttrib(static_cast<unsigned>(textwidth(or_empty(TDText(""))) + 10), ATTR_WIDTH);
+        SetAttrib(static_cast<unsigned>(textwidth(label()) + 10), ATTR_WIDTH);
 
-    const int L = GetAttrib(ATTR_LEFT), T = GetAttrib(ATTR_TOP);
-    const int W = GetAttrib(ATTR_WIDTH), H = GetAttrib(ATTR_HEIGHT);
+    // The sunken or raised frame of a plain box, with a black interior.
     const bool raised = GetAttrib(ATTR_STYLE) == 1;
-    const int light = raised ? 15 : 8;
-    const int dark = raised ? 8 : 15;
-
-    setlinestyle(0, 0, 1);
-    auto* pts = new std::int16_t[15];
-    const int upper[14] = {L, T, L + W, T, L + W - d, T + d, L + d, T + d,
-                           L + d, T + H - d, L, T + H, L, T};
-    std::copy(upper, upper + 14, pts);
-    setcolor(light);
-    setfillstyle(1, light);
-    fillpoly(7, pts);
-
-    const int lower[12] = {L + W, T, L + W, T + H, L, T + H, L + d, T + H - d,
-                           L + W - d, T + H - d, L + W - d, T + d};
-    std::copy(lower, lower + 12, pts);
-    setfillstyle(1, dark);
-    setcolor(dark);
-    fillpoly(6, pts);
-
-    setfillstyle(1, 0);
-    setcolor(0);
-    bar(L + d, T + d, L + W - d, T + H - d);
-    if (GetAttrib(ATTR_OUTLINE) == 1) rectangle(L - 1, T - 1, L + W + 1, T + H + 1);
-
-    delete[] pts;
+    DrawFrame(raised ? 15 : 8, raised ? 8 : 15, 0);
     FillList();
 }
 

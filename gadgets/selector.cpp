@@ -2,12 +2,6 @@
 
 #include "graphics.h"
 
-namespace {
-
-const char* or_empty(const char* s) { return s != nullptr ? s : ""; }
-
-}  // namespace
-
 Selector::Selector() : ThreeD_Box() {}
 
 Selector::Selector(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d,
@@ -66,7 +60,7 @@ void Selector::DisplaySel() {
     settextstyle(0, 0, 1);
     setcolor(GetAttrib(ATTR_TCOLOR));
     settextjustify(0, 1);
-    outtextxy(x + 20, y, or_empty(TDText("")));
+    outtextxy(x + 20, y, label());
     setcolor(saved);
 
     if (GetAttrib(ATTR_STYLE) == 1) Select();
@@ -77,6 +71,6 @@ int Selector::ChkMousePos(int MX, int MY) {
     // stops 20 pixels short of the drawn label's end.
     const int D = GetAttrib(ATTR_DEPTH), H = GetAttrib(ATTR_HEIGHT);
     const int x = GetAttrib(ATTR_LEFT), y = GetAttrib(ATTR_TOP);
-    const int T = textwidth(or_empty(TDText("")));
+    const int T = textwidth(label());
     return (x - (D + 2) < MX && MX < x + T && y - (D + 2) < MY && MY < y + H + D + 2) ? 1 : 0;
 }

@@ -67,6 +67,11 @@ char* ThreeD_Box::TDText(const char* TEXT) {
     return text;
 }
 
+const char* ThreeD_Box::label() {
+    const char* t = TDText("");
+    return t != nullptr ? t : "";
+}
+
 void ThreeD_Box::SetAttrib(unsigned value, unsigned type) {
     const auto v = static_cast<std::uint16_t>(value);
     switch (type) {

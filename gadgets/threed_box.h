@@ -47,6 +47,8 @@ protected:
     // colour, then the black outline frame when outline is 1. Leaves colour
     // 0, solid fill in the face colour and solid thin lines.
     void DrawFrame(int upper_colour, int lower_colour, int face_colour);
+    // The stored label, or "" when the gadget has none (its copy failed).
+    const char* label();
 
 private:
     void DELETE_TEXT();

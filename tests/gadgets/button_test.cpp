@@ -2,7 +2,7 @@
 
 #include "button.h"
 #include "host_input.h"
-#include "screen.h"
+#include "screen_fixture.h"
 
 namespace {
 

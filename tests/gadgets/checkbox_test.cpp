@@ -1,5 +1,5 @@
 #include "checkbox.h"
-#include "screen.h"
+#include "screen_fixture.h"
 
 namespace {
 

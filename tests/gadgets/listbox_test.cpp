@@ -5,7 +5,7 @@
 
 #include "golden.h"
 #include "listbox.h"
-#include "screen.h"
+#include "screen_fixture.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <string>
 
-#include "screen.h"
+#include "golden.h"
+#include "screen_fixture.h"
 #include "selector.h"
 
 namespace {
@@ -119,6 +120,29 @@ TEST_F(SelectorTest, EmptyLabelIsFixedByFirstUse) {
     EXPECT_EQ(b.GetAttrib(ATTR_TOP), 150);
     EXPECT_EQ(b.GetAttrib(ATTR_DEPTH), 4);
     EXPECT_EQ(b.Status(), 1u);
+}
+
+// Round selectors with their labels in font 0 at small scale, one selected
+// and one in another colour, beside thick and thin strokes of the kind the
+// arrow buttons are made of.
+TEST_F(SelectorTest, GoldenSmallShapes) {
+    paint(7);
+    Selector sel[4];
+    for (unsigned i = 0; i < 4; ++i) {
+        sel[i].Build(40 + 30 * i, 40, 0, 0, 1, 3, i == 1 ? 1 : 0, i == 2 ? 12 : 0,
+                     ("Episode " + std::to_string(i + 1)).c_str());
+        sel[i].DisplaySel();
+    }
+    const int X = 216, Y = 57;
+    setlinestyle(0, 0, 3);
+    setcolor(15);
+    line(X - 9, Y - 1, X, Y - 10);
+    line(X + 9, Y - 1, X, Y - 10);
+    setlinestyle(0, 0, 1);
+    setcolor(8);
+    line(X + 3, Y, X + 3, Y + 9);
+    line(X - 3, Y + 9, X + 3, Y + 9);
+    EXPECT_TRUE(MatchesGolden("graphics_shapes"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <cstring>
 
-#include "screen.h"
+#include "golden.h"
+#include "screen_fixture.h"
 #include "threed_box.h"
 
 namespace {
@@ -73,6 +74,42 @@ TEST_F(BoxTest, BevelColoursFollowStyle) {
         EXPECT_EQ(px(103, 103), 7);              // face reaches the bevel's inner corner
         EXPECT_EQ(getcolor(), 0);
     }
+}
+
+TEST_F(BoxTest, BevelPolygonsAreFlatAndMeetTheFaceWithoutGaps) {
+    struct Frame {
+        int L, T, W, H, D, style;
+    };
+    for (const Frame& k : {Frame{10, 20, 60, 45, 2, 1}, Frame{100, 100, 32, 33, 2, 0}, Frame{200, 50, 12, 12, 3, 1},
+                         Frame{300, 300, 200, 40, 5, 0}}) {
+        cleardevice();
+        ThreeD_Box box(static_cast<unsigned>(k.T), static_cast<unsigned>(k.L), static_cast<unsigned>(k.W),
+                       static_cast<unsigned>(k.H), 0, static_cast<unsigned>(k.D),
+                       static_cast<unsigned>(k.style), 0);
+        box.Display();
+        const int ul = k.style == 1 ? 15 : 8, lr = k.style == 1 ? 8 : 15;
+        for (int y = k.T - 2; y <= k.T + k.H + 2; ++y) {
+            for (int x = k.L - 2; x <= k.L + k.W + 2; ++x) {
+                const int dx = x - k.L, dy = y - k.T;
+                int want = 0;
+                if (dx >= 0 && dy >= 0 && dx <= k.W && dy <= k.H) {
+                    if (dx >= k.D && dy >= k.D && dx <= k.W - k.D && dy <= k.H - k.D) {
+                        want = 7;
+                    } else if ((dy < k.D && dx + dy < k.W) || (dx < k.D && dx + dy < k.H)) {
+                        want = ul;
+                    } else {
+                        want = lr;
+                    }
+                }
+                ASSERT_EQ(px(x, y), want) << "box at " << k.L << "," << k.T << " pixel " << dx << "," << dy;
+            }
+        }
+    }
+}
+
+TEST_F(BoxTest, GoldenBevelledBox) {
+    ThreeD_Box(20, 10, 600, 450, 1, 2, 1, 0).Display();
+    EXPECT_TRUE(MatchesGolden("graphics_box"));
 }
 
 TEST_F(BoxTest, OutlineOnlyWhenOne) {

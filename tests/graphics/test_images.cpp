@@ -1,7 +1,9 @@
 // Image blocks: size, layout, XOR and the other put operations.
 #include <vector>
 
-#include "fixture.h"
+#include "screen_fixture.h"
+
+using Gfx = Screen;
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 
-#include "fixture.h"
+#include "screen_fixture.h"
+
+using Gfx = Screen;
 
 TEST_F(Gfx, BarIncludesBothCornersInTheFillColourWithoutOutline) {
     setcolor(4);
@@ -97,54 +99,6 @@ TEST_F(Gfx, FillpolyFillsAndOutlinesSeparately) {
     EXPECT_EQ(fb::pixels(), before);
 }
 
-// The bevelled box as the gadgets draw it: upper-left bevel, lower-right
-// bevel, face.
-void bevel_box(int L, int T, int W, int H, int D, int style, bool outline) {
-    const int ul = style == 1 ? 15 : 8, lr = style == 1 ? 8 : 15;
-    setlinestyle(0, 0, 1);
-    setcolor(ul);
-    setfillstyle(1, ul);
-    const int a[] = {L, T, L + W, T, L + W - D, T + D, L + D, T + D, L + D, T + H - D, L, T + H, L, T};
-    fillpoly(7, a);
-    setfillstyle(1, lr);
-    setcolor(lr);
-    const int b[] = {L + W, T, L + W, T + H, L, T + H, L + D, T + H - D, L + W - D, T + H - D, L + W - D, T + D, L + W, T};
-    fillpoly(7, b);
-    setfillstyle(1, 7);
-    setcolor(7);
-    bar(L + D, T + D, L + W - D, T + H - D);
-    setcolor(0);
-    if (outline) rectangle(L - 1, T - 1, L + W + 1, T + H + 1);
-}
-
-TEST_F(Gfx, BevelPolygonsAreFlatAndMeetTheFaceWithoutGaps) {
-    struct Box {
-        int L, T, W, H, D, style;
-    };
-    for (const Box& k : {Box{10, 20, 60, 45, 2, 1}, Box{100, 100, 32, 33, 2, 0}, Box{200, 50, 12, 12, 3, 1},
-                         Box{300, 300, 200, 40, 5, 0}}) {
-        cleardevice();
-        bevel_box(k.L, k.T, k.W, k.H, k.D, k.style, false);
-        const int ul = k.style == 1 ? 15 : 8, lr = k.style == 1 ? 8 : 15;
-        for (int y = k.T - 2; y <= k.T + k.H + 2; ++y) {
-            for (int x = k.L - 2; x <= k.L + k.W + 2; ++x) {
-                const int dx = x - k.L, dy = y - k.T;
-                int want = 0;
-                if (dx >= 0 && dy >= 0 && dx <= k.W && dy <= k.H) {
-                    if (dx >= k.D && dy >= k.D && dx <= k.W - k.D && dy <= k.H - k.D) {
-                        want = 7;
-                    } else if ((dy < k.D && dx + dy < k.W) || (dx < k.D && dx + dy < k.H)) {
-                        want = ul;
-                    } else {
-                        want = lr;
-                    }
-                }
-                ASSERT_EQ(px(x, y), want) << "box at " << k.L << "," << k.T << " pixel " << dx << "," << dy;
-            }
-        }
-    }
-}
-
 TEST_F(Gfx, FillellipseHasItsRimInTheCurrentColour) {
     setfillstyle(1, 2);
     setcolor(14);
@@ -174,7 +128,7 @@ TEST_F(Gfx, FillellipseHasItsRimInTheCurrentColour) {
     cleardevice();
     setfillstyle(1, 0);
     setcolor(0);
-    fill_screen(7);
+    paint(7);
     setfillstyle(1, 0);
     fillellipse(50, 50, 2, 2);
     EXPECT_EQ(count(0), 3 + 5 + 5 + 5 + 3);

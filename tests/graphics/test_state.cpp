@@ -2,7 +2,9 @@
 #include <functional>
 #include <string>
 
-#include "fixture.h"
+#include "screen_fixture.h"
+
+using Gfx = Screen;
 
 TEST_F(Gfx, InitgraphGivesTheVgaScreenAndDefaults) {
     EXPECT_EQ(getmaxx(), 639);

@@ -2,8 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "fixture.h"
+#include "screen_fixture.h"
 #include "fonts.h"
+
+using Gfx = Screen;
 
 TEST_F(Gfx, BitmapFontMeasuresEightPixelsPerSize) {
     for (int size : {1, 2, 3}) {
@@ -51,7 +53,7 @@ TEST_F(Gfx, PcCharacterSetGlyphs) {
 }
 
 TEST_F(Gfx, TextSetsOnlyGlyphPixels) {
-    fill_screen(5);
+    paint(5);
     setcolor(14);
     outtextxy(100, 100, "A B");
     // The space between the letters keeps the background.

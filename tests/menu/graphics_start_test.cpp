@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 
+#include "golden.h"
 #include "graphics.h"
+#include "screen_fixture.h"
 #include "tarnwick.h"
 
 TEST(GraphicsStart, EveryStartEntersTheModeAndTheTitleRestoresTheSettings) {
@@ -29,4 +31,17 @@ TEST(GraphicsStart, EveryStartEntersTheModeAndTheTitleRestoresTheSettings) {
     EXPECT_EQ(t.horiz, 2);
     EXPECT_EQ(t.vert, 0);
     closegraph();
+}
+
+using TitleTest = Screen;
+
+TEST_F(TitleTest, GoldenTitle) {
+    Show_Title();
+    const Box title = ink(1);
+    ASSERT_FALSE(title.empty()) << "the title in blue";
+    EXPECT_EQ(title.t, 15) << "top of the title";
+    EXPECT_GE(title.b - title.t + 1, 30);
+    EXPECT_LE(title.b - title.t + 1, 40);
+    EXPECT_LE(std::abs((title.l + title.r) / 2 - 319), 4) << "centred";
+    EXPECT_TRUE(MatchesGolden("graphics_title"));
 }
