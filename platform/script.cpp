@@ -38,10 +38,17 @@ Player& player() {
     std::exit(kExitCode);
 }
 
+// The blanks between and around words; trimming and splitting agree on them,
+// so a line that is not blank always has a first word.
+constexpr const char* kBlanks = " \t\f\v\r";
+
 std::vector<std::string> split_words(const std::string& line) {
     std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::size_t start = line.find_first_not_of(kBlanks); start != std::string::npos;) {
+        const std::size_t end = line.find_first_of(kBlanks, start);
+        words.push_back(line.substr(start, end - start));
+        start = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
+    }
     return words;
 }
 
@@ -161,7 +168,7 @@ bool parse_command(const std::string& line, std::uint64_t& time, Event& ev, bool
     }
     if (cmd == "snap") {
         // The file name is the rest of the line, blanks included.
-        const std::size_t start = line.find_first_not_of(" \t", line.find("snap") + 4);
+        const std::size_t start = line.find_first_not_of(kBlanks, line.find("snap") + 4);
         if (w.size() < 2 || start == std::string::npos) {
             why = "expected \"snap FILE\"";
             return false;
@@ -207,10 +214,9 @@ bool parse(const std::string& text, std::vector<Event>& events, std::string& err
     std::string line;
     std::uint64_t time = 0;
     for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t first = line.find_first_not_of(" \t");
+        const std::size_t first = line.find_first_not_of(kBlanks);
         if (first == std::string::npos || line[first] == '#') continue;
-        line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+        line = line.substr(first, line.find_last_not_of(kBlanks) + 1 - first);
         Event ev;
         bool is_event = false;
         std::string why;

@@ -67,6 +67,21 @@ TEST_F(Script, EveryCommandParses) {
     EXPECT_EQ(ev[9].path, "/tmp/some dir/a.png");
 }
 
+TEST_F(Script, BlanksOfEveryKindSeparateWordsAndMakeBlankLines) {
+    const char* blank_lines[] = {"\f", "\v", "\r", "\r\r", " \t\f\v\r", "\f# note"};
+    for (const char* blank : blank_lines) {
+        const auto ev = parsed(std::string("key a\n") + blank + "\nkey b\r\r\n");
+        ASSERT_EQ(ev.size(), 2u) << testing::PrintToString(blank);
+        EXPECT_EQ(ev[1].code, 0x3062);
+        EXPECT_EQ(ev[1].line, 3);
+    }
+    const auto ev = parsed("\vmove\f12\t34\r\r\nsnap\f/tmp/a b.png\v\r\n");
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].x, 12);
+    EXPECT_EQ(ev[0].y, 34);
+    EXPECT_EQ(ev[1].path, "/tmp/a b.png");
+}
+
 TEST_F(Script, NamedKeysHaveTheirPcCodes) {
     const std::pair<const char*, int> names[] = {
         {"Esc", 0x011B},   {"Up", 0x4800},   {"Down", 0x5000},      {"Left", 0x4B00},
