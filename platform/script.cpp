@@ -206,6 +206,26 @@ void apply(const Event& ev) {
     }
 }
 
+bool is_mouse(const Event& ev) {
+    return ev.kind == Event::Kind::Move || ev.kind == Event::Kind::Press || ev.kind == Event::Kind::Release;
+}
+
+// After the mouse event `first`, the mouse commands that follow it at the
+// current time, as a window's queue is drained: the next read sees the state
+// after all of them. A release of a button pressed among them waits for the
+// next poll, so a tap is still seen pressed once.
+void apply_due_mouse(Player& p, const Event& first) {
+    unsigned pressed = first.kind == Event::Kind::Press ? 1u << first.button : 0u;
+    while (p.next < p.events.size()) {
+        const Event& ev = p.events[p.next];
+        if (ev.time > p.clock || !is_mouse(ev)) return;
+        if (ev.kind == Event::Kind::Release && (pressed & (1u << ev.button)) != 0) return;
+        if (ev.kind == Event::Kind::Press) pressed |= 1u << ev.button;
+        ++p.next;
+        apply(ev);
+    }
+}
+
 }  // namespace
 
 bool parse(const std::string& text, std::vector<Event>& events, std::string& error) {
@@ -291,6 +311,7 @@ bool on_poll(host::Poll what) {
         apply(ev);
         // Snapshots are not input: go on to the next event.
         if (ev.kind != Event::Kind::Snap) {
+            if (is_mouse(ev)) apply_due_mouse(p, ev);
             p.idle[0] = p.idle[1] = false;
             return true;
         }

@@ -15,7 +15,10 @@
 //
 // Delivery: events reach the program one at a time, in order, when it
 // polls and has taken everything delivered before (no key waiting; for a
-// mouse read, no unread mouse change). A pause only moves the clock on. An
+// mouse read, no unread mouse change). Mouse commands due at the same time
+// arrive together, as a window's queue is drained: the next read sees the
+// state after the last of them (a press and its release still show as pressed
+// to one read). A pause only moves the clock on. An
 // event whose time has not come waits until the program is waiting for
 // input: it polls the keyboard (or the mouse) again after a poll of it that
 // gave nothing, with no pause and no delivery since. Then the clock moves on

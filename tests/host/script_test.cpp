@@ -191,6 +191,27 @@ TEST_F(Script, AProgramThatPausesSeesTheStateAsOfNow) {
     EXPECT_EQ(bioskey(0), 0x011B);
 }
 
+TEST_F(Script, OneReadSeesEveryMouseCommandDueButKeysComeOneByOne) {
+    play("press left\nwait 50\nmove 1 1\nmove 2 2\nmove 3 4\nrelease left\nkey a\nkey b\nmove 9 9\n"
+         "press right\nrelease right\nkey Esc\n");
+    EXPECT_EQ(mouse().bx, 1);
+    delay(100);
+    MouseRegs m = mouse();
+    EXPECT_EQ(m.bx, 0);
+    EXPECT_EQ(m.cx, 3);
+    EXPECT_EQ(m.dx, 4);
+    EXPECT_EQ(bioskey(1), 0x1E61);
+    EXPECT_EQ(mouse().cx, 3) << "nothing after a key until it is taken";
+    EXPECT_EQ(bioskey(0), 0x1E61);
+    EXPECT_EQ(bioskey(0), 0x3062);
+    // A press and its release due together: pressed to one read, then up.
+    m = mouse();
+    EXPECT_EQ(m.cx, 9);
+    EXPECT_EQ(m.bx, 2);
+    EXPECT_EQ(mouse().bx, 0);
+    EXPECT_EQ(bioskey(0), 0x011B);
+}
+
 TEST_F(Script, KeysAreDeliveredOnlyOnceTheEarlierOnesAreTaken) {
     // Both keys fall due during the pause; the snapshot between them waits
     // until the first is taken and the program polls again.

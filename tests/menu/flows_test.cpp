@@ -368,6 +368,25 @@ TEST(Mouse, HeldArrowStepsEvery100ms) {
     EXPECT_EQ(r.games[1].args, warp_args(w, "1", "1", "W05.WAD", "1"));
 }
 
+TEST(Mouse, CommandsDueTogetherAreSeenByOneRead) {
+    // Held controls repeat every 100 ms; the moves and the release that fall
+    // due during one repeat's pause end the hold at once.
+    World w;
+    many_wads(w, 30);
+    const RunResult r = w.run(lines({
+        // the down arrow: one step
+        "move 81 385", "press left", "wait 50", "move 82 385", "move 83 386", "move 81 384",
+        "release left", "wait 50", snap(w, "arrow.png"),
+        // the check box: checked once
+        "move 436 386", "press left", "wait 50", "move 437 386", "release left", "wait 50",
+        snap(w, "box.png"), key("Esc")}));
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    EXPECT_EQ(highlighted_row(read_snapshot(w.file("arrow.png"))), 1);
+    const Snapshot box = read_snapshot(w.file("box.png"));
+    ASSERT_TRUE(box.ok());
+    EXPECT_EQ(box.at(436, 386), 0) << "the cross is drawn";
+}
+
 TEST(Mouse, RightDragOnTheListDetectsEveryStep) {
     World w;
     w.add_level_wad("A.WAD", "E1M1");
