@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "display_check.h"
 #include "framebuffer.h"
 #include "graphics.h"
 #include "host_keys.h"
@@ -131,6 +132,11 @@ int probe(std::string& why) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("no display available (") + SDL_GetError() + ")";
+        return grNotDetected;
+    }
+    if (const std::string unseen = display_check::unseen_reason_now(); !unseen.empty()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        why = "no display available (" + unseen + ")";
         return grNotDetected;
     }
     g_sdl_started = true;
