@@ -1,6 +1,7 @@
 // The launch request and the game launch.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,13 @@ void Run_Doom() {
         args = {" ", "-devparm", "-warp", parms1, parms2, "-skill", parms4};
     }
     int gerr = dos::spawn("DOOM.EXE", args);
+    // Asked to stop while the game ran: the game was stopped too; end as
+    // after a failed game, whatever it returned.
+    const int stop = dos::stop_request();
 
-    if (gerr != 0) {
+    if (gerr != 0 || stop != 0) {
+        if (stop != 0)
+            std::fprintf(stderr, "The Tarnwick!: asked to stop (SIG%s) while the game ran\n", sigabbrev_np(stop));
         std::printf("Error loading DOOM!  Error Number - ( %d )", dos::last_error());
         dos::setdisk(curdrv);
         dos::chdir("\\" + CurDir);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "dos_drives.h"
 #include "dosbox.h"
@@ -52,6 +53,20 @@ int fail(int error) {
     return -1;
 }
 
+// A request to stop this program while a child runs goes to the child, and
+// the child is waited for, so it never outlives us.
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP};
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_stop_signal = 0;
+
+void pass_on(int sig) {
+    const int saved_errno = errno;
+    g_stop_signal = sig;
+    const pid_t child = static_cast<pid_t>(g_child);
+    if (child > 0) kill(child, sig);
+    errno = saved_errno;
+}
+
 int run_native(const std::string& program, const std::string& host, const std::string& folder,
                const std::vector<std::string>& argv) {
     std::vector<std::string> args{program};
@@ -84,6 +99,25 @@ int run_host_process(const std::string& file, const std::vector<std::string>& ar
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
 
+    // Stop requests are held until the child's id is known, then passed on.
+    // Only those at their default action are caught: ignored ones stay
+    // ignored (in the child too), and a handler of the program's own stays.
+    g_stop_signal = 0;
+    sigset_t stops, old_mask;
+    sigemptyset(&stops);
+    for (int sig : kStopSignals) sigaddset(&stops, sig);
+    sigprocmask(SIG_BLOCK, &stops, &old_mask);
+    struct sigaction forward{};
+    forward.sa_handler = pass_on;
+    sigemptyset(&forward.sa_mask);
+    struct sigaction old_stop[std::size(kStopSignals)];
+    bool caught[std::size(kStopSignals)];
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        sigaction(kStopSignals[i], nullptr, &old_stop[i]);
+        caught[i] = !(old_stop[i].sa_flags & SA_SIGINFO) && old_stop[i].sa_handler == SIG_DFL;
+        if (caught[i]) sigaction(kStopSignals[i], &forward, nullptr);
+    }
+
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
@@ -91,7 +125,8 @@ int run_host_process(const std::string& file, const std::vector<std::string>& ar
     if (old_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
     if (old_quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&attr, &old_mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -105,6 +140,9 @@ int run_host_process(const std::string& file, const std::vector<std::string>& ar
     *spawn_errno = rc;
     int status = -1;
     int wait_errno = 0;
+    if (rc == 0) g_child = pid;
+    // A stop request held meanwhile is passed on now.
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     if (rc == 0) {
         pid_t got;
         do {
@@ -115,11 +153,16 @@ int run_host_process(const std::string& file, const std::vector<std::string>& ar
             wait_errno = errno;
         }
     }
+    g_child = 0;
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        if (caught[i]) sigaction(kStopSignals[i], &old_stop[i], nullptr);
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     if (wait_errno != 0) errno = wait_errno;
     return rc != 0 ? -1 : status;
 }
+
+int stop_request() { return g_stop_signal; }
 
 int spawn(const std::string& program, const std::vector<std::string>& argv) {
     std::fflush(nullptr);

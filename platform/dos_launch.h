@@ -31,15 +31,22 @@ inline constexpr std::size_t MAX_COMMAND_TAIL = 126;
 
 // Starts a host program without a shell and waits for it, as system() does:
 // SIGINT and SIGQUIT are ignored here while it runs and are at their defaults
-// in the child (unless ignored before). `file` is the program file, looked up
-// on PATH when search_path is set; argv is its whole argument list, argv[0]
-// included. The child starts in `folder`, or in ours when it is "". It
-// inherits the terminal and environment; nothing is flushed.
+// in the child (unless ignored before). SIGTERM and SIGHUP sent to us while
+// it runs are passed on to it (unless ignored or handled by us before) and it
+// is still waited for; stop_request() then tells which came. `file` is the
+// program file, looked up on PATH when search_path is set; argv is its whole
+// argument list, argv[0] included. The child starts in `folder`, or in ours
+// when it is "". It inherits the terminal and environment; nothing is flushed.
 //
 // Returns the wait status. Returns -1 with *spawn_errno set when the program
 // could not be started, or with *spawn_errno 0 and errno set when waiting for
 // it failed.
 int run_host_process(const std::string& file, const std::vector<std::string>& argv, const std::string& folder,
                      bool search_path, int* spawn_errno);
+
+// The stop request (SIGTERM or SIGHUP) that came while the last program
+// started by run_host_process (or spawn, DOSBox included) ran, or 0. The
+// program is expected to end after one, whatever the child's result.
+int stop_request();
 
 }  // namespace dos

@@ -65,3 +65,24 @@ TEST(HostProcess, StartsInTheFolderAndTellsWhyItCouldNotStart) {
         EXPECT_EQ(spawn_errno, ENOENT) << c.file;
     }
 }
+
+TEST(HostProcess, StopRequestsGoToTheChildWhichIsWaitedFor) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        ASSERT_EQ(signal(sig, SIG_DFL), SIG_DFL);
+        // The child asks us to stop, then reports whether the request reached it.
+        const std::string s = std::to_string(sig);
+        int status = run_sh("trap 'kill $!; exit 40' " + s + "; sleep 5 & kill -" + s + " $PPID; wait $!; exit 3");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 40) << sig << ": " << status;
+        EXPECT_EQ(dos::stop_request(), sig);
+        EXPECT_EQ(signal(sig, SIG_DFL), SIG_DFL) << "our own action is back";
+
+        // Ignored before (nohup): stays ignored, in the child too.
+        signal(sig, SIG_IGN);
+        status = run_sh("kill -" + s + " $PPID $$; exit 7");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << sig << ": " << status;
+        EXPECT_EQ(dos::stop_request(), 0);
+        EXPECT_EQ(signal(sig, SIG_DFL), SIG_IGN);
+    }
+    EXPECT_TRUE(WIFEXITED(run_sh("exit 0")));
+    EXPECT_EQ(dos::stop_request(), 0) << "each run starts without one";
+}

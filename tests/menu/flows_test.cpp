@@ -1,8 +1,17 @@
 // The whole program, run headless from input scripts.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -427,6 +436,26 @@ TEST(Failures, NoWadFileEndsBeforeGraphics) {
     EXPECT_FALSE(std::filesystem::exists(w.file("never.png")));
 }
 
+TEST(Failures, NoDisplayWhereSdlWouldFallBackToMemoryEndsWithTheReason) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt, "( no display available (DISPLAY is not set) )"},
+        {":4242", "( no display available (cannot open display :4242) )"},
+    };
+    for (const auto& [display, message] : cases) {
+        // Without the check the menu waits unseen for input until the run is ended.
+        const RunResult r = w.run("", {{"TARNWICK_VIDEO", "sdl"},
+                                       {"TARNWICK_SCRIPT", std::nullopt},
+                                       {"DISPLAY", display},
+                                       {"WAYLAND_DISPLAY", std::nullopt},
+                                       {"SDL_VIDEODRIVER", std::nullopt}});
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_NE(r.out.find("Error in graphics! " + message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(kNotice), std::string::npos);
+    }
+}
+
 TEST(Failures, NoDisplayEndsWithAMessage) {
     World w;
     w.add_wad("A.WAD", "PWAD");
@@ -438,4 +467,63 @@ TEST(Failures, NoDisplayEndsWithAMessage) {
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.out.find("Error in graphics! ( "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(kNotice), std::string::npos);
+}
+
+namespace {
+
+std::string read_text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The value of the log's "NAME=" line, or "".
+std::string log_value(const std::string& log, const std::string& name) {
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+    return "";
+}
+
+}  // namespace
+
+TEST(Signals, AStopRequestDuringTheGameStopsItAndEndsAsAFailedGame) {
+    const std::pair<int, const char*> cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& [sig, name] : cases) {
+        World w;
+        w.add_wad("A.WAD", "PWAD");
+        const auto log = w.file("game.log");
+        // The game sleeps until stopped; once it has started, the program is asked to stop.
+        const RunResult r = w.run(lines({key("Enter"), key("Esc")}), {{"FAKE_DOOM_SLEEP", "30"}}, {},
+                                  [&, sig = sig](int pid) {
+                                      for (int i = 0; i < 2000 && read_text(log).find("end\n") == std::string::npos; ++i)
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                      kill(pid, sig);
+                                  });
+        const std::string text = read_text(log);
+        const long game = std::atol(log_value(text, "pid").c_str());
+        ASSERT_GT(game, 0) << text;
+        const bool game_alive = kill(static_cast<pid_t>(game), 0) == 0;
+        if (game_alive) kill(static_cast<pid_t>(game), SIGKILL);
+        EXPECT_FALSE(game_alive) << name << ": the game outlived the program";
+        EXPECT_EQ(log_value(text, "signal"), (sig < 10 ? "0" : "") + std::to_string(sig)) << name;
+        EXPECT_EQ(r.exit_code, 1) << name << r.err;
+        EXPECT_NE(r.out.find("Error loading DOOM!  Error Number - ("), std::string::npos) << name << r.out;
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find(kNotice), std::string::npos);
+    }
+}
+
+TEST(Signals, AStopRequestWhileTheMenuWaitsEndsTheProgramByIt) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    // Headless without a script the menu waits for ever.
+    const RunResult r = w.run("", {{"TARNWICK_SCRIPT", std::nullopt}}, {}, [](int pid) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
+    EXPECT_EQ(r.out.find(kNotice), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(w.file("game.log")));
 }

@@ -65,8 +65,8 @@ void World::add_level_wad(const std::string& name, const std::string& level) con
     add_wad(name, bytes);
 }
 
-RunResult World::run(const std::string& script, const Env& env,
-                     const std::vector<std::string>& args) const {
+RunResult World::run(const std::string& script, const Env& env, const std::vector<std::string>& args,
+                     const std::function<void(int pid)>& while_running) const {
     const fs::path script_file = file("script.txt");
     const fs::path log_file = file("game.log");
     write_file(script_file, script);
@@ -76,13 +76,13 @@ RunResult World::run(const std::string& script, const Env& env,
         {"TARNWICK_VIDEO", "headless"},           {"TARNWICK_SCRIPT", script_file.string()},
         {"TARNWICK_DRIVE_C", drive_c().string()}, {"TARNWICK_MOUSE", std::nullopt},
         {"FAKE_DOOM_LOG", log_file.string()},     {"FAKE_DOOM_EXIT", std::nullopt},
-        {"FAKE_DOOM_SIGNAL", std::nullopt},
+        {"FAKE_DOOM_SIGNAL", std::nullopt},       {"FAKE_DOOM_SLEEP", std::nullopt},
     };
     for (const auto& [k, v] : env) full[k] = v;
 
     std::vector<std::string> argv{TARNWICK_BINARY_DIR "/tarnwick"};
     argv.insert(argv.end(), args.begin(), args.end());
-    RunResult r{run_program(argv, drive_c().string(), full, 60), {}};
+    RunResult r{run_program(argv, drive_c().string(), full, 60, while_running), {}};
     if (fs::exists(log_file)) r.games = parse_game_log(slurp(log_file));
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,9 @@ public:
 
     // Runs build/tarnwick headless with the script (one command a line),
     // stdin from /dev/null, in the root of drive C:; a run still going after
-    // a minute is ended.
-    RunResult run(const std::string& script, const Env& env = {},
-                  const std::vector<std::string>& args = {}) const;
+    // a minute is ended. `while_running` as for run_program.
+    RunResult run(const std::string& script, const Env& env = {}, const std::vector<std::string>& args = {},
+                  const std::function<void(int pid)>& while_running = {}) const;
 
 private:
     fs::path root_;

@@ -22,7 +22,7 @@ std::string read_all(std::FILE* f) {
 }  // namespace
 
 ProgramRun run_program(const std::vector<std::string>& argv, const std::string& cwd, const ProgramEnv& env,
-                       unsigned timeout_seconds) {
+                       unsigned timeout_seconds, const std::function<void(int pid)>& while_running) {
     ProgramRun r;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -51,6 +51,7 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
         _exit(126);
     }
     if (pid > 0) {
+        if (while_running) while_running(pid);
         int status = 0;
         pid_t got;
         while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {

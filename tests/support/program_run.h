@@ -2,6 +2,7 @@
 // way a user starts it, and finding programs on PATH.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,9 +20,11 @@ struct ProgramRun {
 // Runs the program file argv[0] (no PATH search) with the arguments argv in
 // the host folder `cwd`, with the environment changes, standard input from
 // /dev/null and standard output and error captured. With a timeout, a run
-// still going after that many seconds is ended by SIGALRM.
+// still going after that many seconds is ended by SIGALRM. `while_running`,
+// when given, is called with the program's process id once it has started,
+// before it is waited for (to signal it, say).
 ProgramRun run_program(const std::vector<std::string>& argv, const std::string& cwd, const ProgramEnv& env = {},
-                       unsigned timeout_seconds = 0);
+                       unsigned timeout_seconds = 0, const std::function<void(int pid)>& while_running = {});
 
 // True when one of PATH's folders holds an executable `name`.
 bool on_path(const std::string& name);
