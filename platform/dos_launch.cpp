@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +68,21 @@ void pass_on(int sig) {
     errno = saved_errno;
 }
 
+// The terminal's settings, for putting back after a child that was stopped
+// or killed could not do so itself. Only the terminal's foreground process
+// may change them (others would be stopped for trying).
+struct SavedTerminal {
+    bool saved = false;
+    struct termios settings{};
+    SavedTerminal() {
+        saved = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() &&
+                tcgetattr(STDIN_FILENO, &settings) == 0;
+    }
+    void restore() const {
+        if (saved) tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+    }
+};
+
 int run_native(const std::string& program, const std::string& host, const std::string& folder,
                const std::vector<std::string>& argv) {
     std::vector<std::string> args{program};
@@ -118,6 +134,7 @@ int run_host_process(const std::string& file, const std::vector<std::string>& ar
         if (caught[i]) sigaction(kStopSignals[i], &forward, nullptr);
     }
 
+    const SavedTerminal terminal;
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
@@ -154,6 +171,7 @@ int run_host_process(const std::string& file, const std::vector<std::string>& ar
         }
     }
     g_child = 0;
+    if (g_stop_signal != 0 || (rc == 0 && status != -1 && WIFSIGNALED(status))) terminal.restore();
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
         if (caught[i]) sigaction(kStopSignals[i], &old_stop[i], nullptr);
     sigaction(SIGINT, &old_int, nullptr);

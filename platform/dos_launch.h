@@ -33,10 +33,12 @@ inline constexpr std::size_t MAX_COMMAND_TAIL = 126;
 // SIGINT and SIGQUIT are ignored here while it runs and are at their defaults
 // in the child (unless ignored before). SIGTERM and SIGHUP sent to us while
 // it runs are passed on to it (unless ignored or handled by us before) and it
-// is still waited for; stop_request() then tells which came. `file` is the
-// program file, looked up on PATH when search_path is set; argv is its whole
-// argument list, argv[0] included. The child starts in `folder`, or in ours
-// when it is "". It inherits the terminal and environment; nothing is flushed.
+// is still waited for; stop_request() then tells which came. After a child
+// stopped so, or ended by a signal, the terminal's settings are put back as
+// they were before it started. `file` is the program file, looked up on PATH
+// when search_path is set; argv is its whole argument list, argv[0] included.
+// The child starts in `folder`, or in ours when it is "". It inherits the
+// terminal and environment; nothing is flushed.
 //
 // Returns the wait status. Returns -1 with *spawn_errno set when the program
 // could not be started, or with *spawn_errno 0 and errno set when waiting for

@@ -1,9 +1,14 @@
 // Host programs started and waited for as system() does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include "dos_launch.h"
 #include "tempdir.h"
@@ -85,4 +90,26 @@ TEST(HostProcess, StopRequestsGoToTheChildWhichIsWaitedFor) {
     }
     EXPECT_TRUE(WIFEXITED(run_sh("exit 0")));
     EXPECT_EQ(dos::stop_request(), 0) << "each run starts without one";
+}
+
+TEST(HostProcess, TerminalSettingsComeBackAfterAChildKilledBySignal) {
+    // In a new session whose controlling terminal is a fresh pseudo-terminal.
+    EXPECT_EXIT(
+        {
+            const int master = posix_openpt(O_RDWR | O_NOCTTY);
+            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || setsid() < 0) _exit(10);
+            const int tty = open(ptsname(master), O_RDWR);
+            if (tty < 0 || dup2(tty, STDIN_FILENO) < 0 || ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0) _exit(11);
+            struct termios before{};
+            tcgetattr(STDIN_FILENO, &before);
+            if ((before.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO)) _exit(12);
+            int spawn_errno = 0;
+            const int status = dos::run_host_process("sh", {"sh", "-c", "stty raw -echo; kill -KILL $$"}, "",
+                                                     true, &spawn_errno);
+            if (!WIFSIGNALED(status)) _exit(13);
+            struct termios after{};
+            tcgetattr(STDIN_FILENO, &after);
+            _exit((after.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO) ? 0 : 14);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
