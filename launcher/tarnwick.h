@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "3dgadgts.h"
 
@@ -44,6 +45,10 @@ extern char* parms3;  // add-on path
 extern char* parms4;  // skill "1".."5"
 extern char* parms5;  // saved game "1".."6", "7" for none
 extern int parms6;    // 1: leave the add-on out
+
+// The -loadgame argument for parms5: "Saved Game N" ("N") is the game's save
+// slot N - 1; any other text is passed as it is.
+std::string Save_Slot_Argument(const char* saved_game);
 
 // Runs DOOM.EXE from DoomDir with the launch request and waits; restores the
 // drive and directory. Returns only after a successful game; ends the process
