@@ -27,6 +27,10 @@ extern char* AddOns;   // searched for *.wad; "C:\DOOM" until set
 // (after the warning and a key press).
 int Read_INI();
 // argc/argv: the arguments after the program's name, argv[argc] null.
+// True when one of them is --help or --version: the first of them has been
+// answered on standard output (usage or version).
+bool Info_Option(int argc, char** argv);
+// argc/argv: the arguments after the program's name, argv[argc] null.
 void Cmd_Line_Opts(int argc, char** argv);
 
 // ---- Add-on scan -------------------------------------------------------

@@ -227,12 +227,12 @@ TEST(Keyboard, CyclesAndTheThreeLaunchForms) {
     EXPECT_EQ(r.games[3].args, (std::vector<std::string>{"-loadgame", "1"}));
 }
 
-TEST(Keyboard, LevelDetectionMarksAndKeepsMarks) {
+TEST(Keyboard, LevelDetectionMarksAndClearsMarks) {
     World w;
     // Listed in name order: each "?" looks at the entry the Downs reached.
     w.add_level_wad("A.WAD", "E2M5");
     w.add_level_wad("B.WAD", "E1M3");
-    w.add_level_wad("C.WAD", "E4M1");           // no such episode: ignored
+    w.add_level_wad("C.WAD", "E4M1");           // no such episode: no level
     w.add_wad("D.WAD", std::string(150, 'E'));  // shorter than 200 bytes
     w.add_level_wad("E.WAD", "e3m3");           // lower case is no name
     std::string both(400, '\0');
@@ -252,7 +252,8 @@ TEST(Keyboard, LevelDetectionMarksAndKeepsMarks) {
     struct Expect {
         int episode, level;
     };
-    const Expect marks[6] = {{2, 5}, {1, 3}, {1, 3}, {1, 3}, {1, 3}, {3, 2}};
+    // A file that names no level takes the previous file's marks away.
+    const Expect marks[6] = {{2, 5}, {1, 3}, {0, 0}, {0, 0}, {0, 0}, {3, 2}};
     for (int i = 0; i < 6; ++i) {
         const Snapshot s = read_snapshot(w.file(std::string(step[i]) + ".png"));
         ASSERT_TRUE(s.ok()) << step[i];

@@ -15,40 +15,16 @@
 #include "program_run.h"
 #include "snapshot.h"
 #include "tempdir.h"
+#include "wad_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string le32(std::uint32_t v) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
-}
-
 std::uint32_t get32(const std::string& s, std::size_t at) {
     std::uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
     return v;
-}
-
-struct Lump {
-    std::string name, data;
-    bool operator==(const Lump&) const = default;
-};
-
-std::string make_wad(const char* kind, const std::vector<Lump>& lumps) {
-    std::string body;
-    std::string dir;
-    for (const Lump& l : lumps) {
-        dir += le32(static_cast<std::uint32_t>(12 + body.size())) + le32(static_cast<std::uint32_t>(l.data.size()));
-        std::string name = l.name;
-        name.resize(8, '\0');
-        dir += name;
-        body += l.data;
-    }
-    return std::string(kind) + le32(static_cast<std::uint32_t>(lumps.size())) +
-           le32(static_cast<std::uint32_t>(12 + body.size())) + body + dir;
 }
 
 // The lumps of a WAD file, in directory order; also checks that the
@@ -72,15 +48,6 @@ std::string detected(const std::string& bytes) {
         if (bytes[x] == 'E' && bytes[x + 2] == 'M') return bytes.substr(x, 4);
     }
     return {};
-}
-
-std::vector<Lump> map_lumps(const std::string& marker, char tag) {
-    std::vector<Lump> lumps{{marker, ""}};
-    for (const char* n : {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS",
-                          "REJECT", "BLOCKMAP"}) {
-        lumps.push_back({n, std::string(40, tag) + n});
-    }
-    return lumps;
 }
 
 bool have(const char* path) { return ::access(path, X_OK) == 0; }
