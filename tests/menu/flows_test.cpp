@@ -421,3 +421,41 @@ TEST(Failures, NoDisplayEndsWithAMessage) {
     EXPECT_NE(r.out.find("Error in graphics! ( "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(kNotice), std::string::npos);
 }
+
+// --help and --version answer before the configuration file, the add-on scan
+// or the screen: here there is no TARNWICK.INI (whose warning would wait for
+// a key), no add-on folder and no display.
+TEST(CommandLine, HelpAndVersionComeBeforeAnythingElse) {
+    World w;
+    std::filesystem::remove(w.drive_c() / "TARNWICK.INI");
+    std::filesystem::remove_all(w.addons());
+    const Env no_screen = {{"TARNWICK_VIDEO", std::nullopt}, {"DISPLAY", std::nullopt},
+                           {"WAYLAND_DISPLAY", std::nullopt}};
+    struct Case {
+        std::vector<std::string> args;
+        bool help;
+    };
+    const Case cases[] = {
+        {{"--help"}, true},
+        {{"--version"}, false},
+        {{"-AddOns", "C:\\X", "--version", "--help"}, false},  // the first of them answers
+        {{"/x", "--help"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const RunResult r = w.run("", no_screen, c.args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        if (c.help) {
+            EXPECT_EQ(r.out.rfind("Usage: tarnwick [-DoomDir DIR] [-AddOns DIR]\n", 0), 0u) << r.out;
+            for (const char* part : {"--version", "TARNWICK_DRIVE_C", "TARNWICK.INI", "Exit codes: 0"}) {
+                EXPECT_NE(r.out.find(part), std::string::npos) << part;
+            }
+        } else {
+            EXPECT_EQ(r.out, "The Tarnwick! " TARNWICK_VERSION "\n");
+        }
+    }
+    // Any other argument is read as before.
+    const RunResult r = w.run("", no_screen, {"--helpme"});
+    EXPECT_NE(r.out.find("Invalid Argument: \"--helpme\"\n"), std::string::npos) << r.out;
+}
