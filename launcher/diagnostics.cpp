@@ -11,7 +11,7 @@
 void Explain(const std::string& text, bool after_open_line) {
     std::fflush(stdout);
     if (after_open_line && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::fputc('\n', stderr);
-    std::fprintf(stderr, "tarnwick: %s\n", text.c_str());
+    std::fprintf(stderr, "The Tarnwick!: %s\n", text.c_str());
     std::fflush(stderr);
 }
 

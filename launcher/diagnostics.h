@@ -5,7 +5,7 @@
 
 #include <string>
 
-// Flushes standard output, then writes "tarnwick: TEXT" and a line end to
+// Flushes standard output, then writes "The Tarnwick!: TEXT" and a line end to
 // standard error. after_open_line: the message before it ended without a line
 // end, so on a terminal the line starts on a line of its own.
 void Explain(const std::string& text, bool after_open_line = false);

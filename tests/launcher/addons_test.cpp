@@ -115,6 +115,6 @@ TEST_F(AddonsTest, NothingToListEndsTheProgram) {
         ChildResult r = run_in_child([&] { FillDirArray(c.dir.c_str()); });
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, NOT_FOUND);
-        EXPECT_EQ(r.err, "tarnwick: the add-on folder " + c.err + hint);
+        EXPECT_EQ(r.err, "The Tarnwick!: the add-on folder " + c.err + hint);
     }
 }

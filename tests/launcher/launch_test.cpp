@@ -238,7 +238,7 @@ TEST_F(RunDoomTest, FailuresEndTheProgramWithDriveAndDirectoryRestored) {
         ChildResult r = run_in_child_reporting();
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, c.output);
-        EXPECT_EQ(r.err, "tarnwick: " + c.err + "\n");
+        EXPECT_EQ(r.err, "The Tarnwick!: " + c.err + "\n");
         EXPECT_EQ(games().size(), c.games_run);
     }
 }
@@ -265,6 +265,6 @@ TEST_F(RunDoomTest, DoomExeThatCannotRunSaysWhy) {
         ChildResult r = run_in_child_reporting();
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, c.output);
-        EXPECT_EQ(r.err, "tarnwick: " + c.err + "\n");
+        EXPECT_EQ(r.err, "The Tarnwick!: " + c.err + "\n");
     }
 }
