@@ -1,12 +1,14 @@
 // The launch request and the game launch.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "dos_drives.h"
 #include "dos_launch.h"
-#include "diagnostics.h"
 #include "dos_path.h"
 #include "tarnwick.h"
 
@@ -38,6 +40,8 @@ std::string Save_Slot_Argument(const char* saved_game) {
 
 namespace {
 
+constexpr int kErrInvalidParameter = 87;  // a command tail DOSBox cannot pass on
+
 // The standard-error line after "Error loading DOOM!  Error Number - ( n )":
 // what was looked for, where, and what to do.
 void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir, bool entered) {
@@ -45,6 +49,15 @@ void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir
     std::string cur = dos::getcurdir();
     const std::string exe = drive + ":\\" + cur + (cur.empty() ? "" : "\\") + "DOOM.EXE";
     const std::string host = dos::host_path(exe);
+    struct stat st;
+    const bool exists = !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // An MS-DOS DOOM.EXE that DOSBox could not run: the DOS layer has said
+    // why on standard error already (DOSBox missing, the command tail, or
+    // DOSBox ending first).
+    if (gerr == -1 && exists && (error == dos::ERR_FILE_NOT_FOUND || error == dos::ERR_GENERAL_FAILURE ||
+                                 error == kErrInvalidParameter)) {
+        return;
+    }
     std::string text;
     if (gerr != -1) {
         text = Describe_Game_End(gerr) + " (the error number shown is left over from before and means nothing here)";

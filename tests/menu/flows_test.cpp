@@ -203,10 +203,10 @@ TEST(Keyboard, CyclesAndTheThreeLaunchForms) {
     for (int i = 0; i < 6; ++i) cmds.push_back(key("s"));        // Skill Level 2
     cmds.push_back(key("Enter"));                                // warp 2 2, skill 2
     for (int i = 0; i < 6; ++i) cmds.push_back(key("G"));        // Saved Game 6
-    cmds.insert(cmds.end(), {snap(w, "g6.png"), key("Enter")});  // -loadgame 6
+    cmds.insert(cmds.end(), {snap(w, "g6.png"), key("Enter")});  // -loadgame 5
     cmds.insert(cmds.end(), {key("g"), snap(w, "g7.png"), key("Enter")});  // Non-Saved: warp again
     cmds.insert(cmds.end(),
-                {key("g"), snap(w, "g1.png"), key("Enter"), key("Esc")});  // -loadgame 1
+                {key("g"), snap(w, "g1.png"), key("Enter"), key("Esc")});  // -loadgame 0
     const RunResult r = w.run(lines(cmds), kNoMouse);
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
 
@@ -222,9 +222,10 @@ TEST(Keyboard, CyclesAndTheThreeLaunchForms) {
 
     ASSERT_EQ(r.games.size(), 4u);
     EXPECT_EQ(r.games[0].args, warp_args(w, "2", "2", "A.WAD", "2"));
-    EXPECT_EQ(r.games[1].args, (std::vector<std::string>{"-loadgame", "6"}));
+    // Saved Game N is the game's slot N - 1.
+    EXPECT_EQ(r.games[1].args, (std::vector<std::string>{"-loadgame", "5"}));
     EXPECT_EQ(r.games[2].args, warp_args(w, "2", "2", "A.WAD", "2"));
-    EXPECT_EQ(r.games[3].args, (std::vector<std::string>{"-loadgame", "1"}));
+    EXPECT_EQ(r.games[3].args, (std::vector<std::string>{"-loadgame", "0"}));
 }
 
 TEST(Keyboard, LevelDetectionMarksAndClearsMarks) {
