@@ -1,7 +1,29 @@
 # cmake --install: the program (its install rule is made with the target in
-# launcher/), the man page, the desktop entry and the NOTICE the Hershey font
-# licence asks for, with the user's guide.
+# launcher/), the man page, the desktop entry and its icon (tools/icon), the
+# NOTICE the Hershey font licence asks for, the copyright file and the user's
+# guide.
 include(GNUInstallDirs)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/tarnwick.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/tarnwick.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/NOTICE ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/NOTICE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnwick)
+
+# cmake --build build --target package: a Debian package of the same files,
+# installed under /usr, its library dependencies read from the program by
+# dpkg-shlibdeps (Debian package dpkg-dev).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarnwick)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Tarnwick! developers")
+set(CPACK_PACKAGE_CONTACT "The Tarnwick! developers <tarnwick@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "menu that starts DOOM with a chosen level, skill, saved game and add-on")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The Tarnwick! is a 640x480, 16-colour menu that lists the add-on WAD files of a folder, marks the level an add-on replaces, and starts DOOM.EXE with the chosen episode, level, skill, saved game and add-on: natively (a source port, or a script) or, for an MS-DOS DOOM.EXE, under DOSBox.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dosbox, chocolate-doom, freedoom")
+set(CPACK_STRIP_FILES ON)
+include(CPack)

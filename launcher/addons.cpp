@@ -4,17 +4,41 @@
 #include <cstring>
 #include <string>
 
+#include "diagnostics.h"
 #include "dos_drives.h"
 #include "tarnwick.h"
 
 char** Wad_Files = nullptr;
+
+namespace {
+
+// Why the search found nothing, for the line after the message.
+void Explain_No_Wads(const std::string& Wad_Dir, int error) {
+    const std::string folder = Wad_Dir.empty() ? std::string(1, static_cast<char>('A' + dos::getdisk())) + ":\\"
+                                               : Wad_Dir;
+    std::string text = "the add-on folder " + With_Host_Path(folder);
+    if (error == dos::ERR_INVALID_DRIVE) {
+        text += " is on a drive that is not mapped";
+    } else if (error == dos::ERR_NO_MORE_FILES) {
+        text += " holds no *.wad file";
+    } else {
+        text += " does not exist";
+    }
+    if (!Wad_Dir.empty() && Wad_Dir[0] == '/') text += " (\"" + Wad_Dir + "\" looks like a Linux path)";
+    Explain(text + "; " + Drive_Map_Hint() + "; give AddOns (in TARNWICK.INI or with -AddOns) as such a path, e.g. "
+                   "C:\\DOOM\\ADDONS");
+}
+
+}  // namespace
 
 int FillDirArray(const char* Wad_Dir) {
     std::string Temp = std::string(Wad_Dir ? Wad_Dir : "") + "\\*.wad";
 
     dos::FindRecord fileblock;
     if (dos::find_first(Temp, &fileblock, dos::FA_NORMAL) != 0) {
+        const int error = dos::last_error();
         std::printf("Wad Files not found....  Program Terminating.\n");
+        Explain_No_Wads(Wad_Dir ? Wad_Dir : "", error);
         std::exit(1);
     }
     unsigned fcountr = 1;

@@ -1,10 +1,13 @@
 // The launch request and the game launch.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "dos_drives.h"
 #include "dos_launch.h"
 #include "dos_path.h"
@@ -28,12 +31,65 @@ char* parms4 = InitParms4;
 char* parms5 = InitParms5;
 int parms6 = 0;
 
+std::string Save_Slot_Argument(const char* saved_game) {
+    // "Saved Game N" is the game's slot N - 1 (doomsav0.dsg to doomsav5.dsg).
+    if (saved_game[0] >= '1' && saved_game[0] <= '9' && saved_game[1] == '\0') {
+        return std::string(1, static_cast<char>(saved_game[0] - 1));
+    }
+    return saved_game;
+}
+
+namespace {
+
+constexpr int kErrInvalidParameter = 87;  // a command tail DOSBox cannot pass on
+
+// The standard-error line after "Error loading DOOM!  Error Number - ( n )":
+// what was looked for, where, and what to do.
+void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir, bool entered) {
+    const std::string drive(1, static_cast<char>('A' + dos::getdisk()));
+    std::string cur = dos::getcurdir();
+    const std::string exe = drive + ":\\" + cur + (cur.empty() ? "" : "\\") + "DOOM.EXE";
+    const std::string host = dos::host_path(exe);
+    struct stat st;
+    const bool exists = !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // An MS-DOS DOOM.EXE that DOSBox could not run: the DOS layer has said
+    // why on standard error already (DOSBox missing, the command tail, or
+    // DOSBox ending first).
+    if (gerr == -1 && exists && (error == dos::ERR_FILE_NOT_FOUND || error == dos::ERR_GENERAL_FAILURE ||
+                                 error == kErrInvalidParameter)) {
+        return;
+    }
+    std::string text;
+    if (gerr != -1) {
+        text = Describe_Game_End(gerr) + " (the error number shown is left over from before and means nothing here)";
+    } else if (error == dos::ERR_FILE_NOT_FOUND) {
+        text = "DOOM.EXE not found: looked for " + With_Host_Path(exe);
+        if (!entered) text += "; the DOOM directory " + With_Host_Path(doom_dos_dir) + " does not exist";
+        text += "; " + Drive_Map_Hint();
+    } else if (error == dos::ERR_ACCESS_DENIED) {
+        text = With_Host_Path(exe) + " is not executable: make it so with chmod +x '" + host + "'";
+    } else if (error == dos::ERR_BAD_FORMAT) {
+        text = With_Host_Path(exe) + " is neither a Linux program (ELF or #! script) nor an MS-DOS program";
+    } else if (error == dos::ERR_NO_MEMORY) {
+        text = "the game's command line is longer than the 126 characters DOS allows: use a shorter add-on "
+               "folder or file name";
+    } else {
+        text = With_Host_Path(exe) + " could not be started (DOS error " + std::to_string(error) + ")";
+    }
+    Explain(text, true);
+}
+
+}  // namespace
+
 void Run_Doom() {
     std::string path = std::string(DoomDir) + "\\DOOM.EXE";
     dos::PathParts parts = dos::split_path(path);
     int flags = parts.flags;
     if (!(flags & dos::DRIVE) || !(flags & dos::DIRECTORY)) {
         std::printf("Error loading DOOM!\n");
+        Explain(std::string("DoomDir \"") + DoomDir +
+                "\" has no drive: give the DOS path of the folder that holds DOOM.EXE, drive letter first, "
+                "such as C:\\DOOM (TARNWICK.INI line DoomDir=C:\\DOOM, or -DoomDir C:\\DOOM)");
         std::exit(1);
     }
 
@@ -46,11 +102,12 @@ void Run_Doom() {
     dos::setdisk(doomdrv);
     std::string dir = parts.dir;
     dir.pop_back();
-    dos::chdir(dir);  // on failure the launch goes on from where we are
+    // On failure the launch goes on from where we are.
+    const bool entered = dos::chdir(dir) == 0;
 
     std::vector<std::string> args;
     if (static_cast<signed char>(parms5[0]) < '7') {
-        args = {" ", "-loadgame", parms5};
+        args = {" ", "-loadgame", Save_Slot_Argument(parms5)};
     } else if (parms6 == 0) {
         args = {" ", "-devparm", "-warp", parms1, parms2, "-file", parms3, "-skill", parms4};
     } else {
@@ -62,9 +119,12 @@ void Run_Doom() {
     const int stop = dos::stop_request();
 
     if (gerr != 0 || stop != 0) {
+        const int error = dos::last_error();
+        std::printf("Error loading DOOM!  Error Number - ( %d )", error);
         if (stop != 0)
-            std::fprintf(stderr, "The Tarnwick!: asked to stop (SIG%s) while the game ran\n", sigabbrev_np(stop));
-        std::printf("Error loading DOOM!  Error Number - ( %d )", dos::last_error());
+            Explain(std::string("asked to stop (SIG") + sigabbrev_np(stop) + ") while the game ran");
+        else
+            Explain_Launch_Failure(gerr, error, parts.drive + dir, entered);
         dos::setdisk(curdrv);
         dos::chdir("\\" + CurDir);
         std::exit(1);

@@ -1,8 +1,13 @@
 // Level detection: the first ExMy name in the last 200 bytes of an add-on
-// file marks that episode and level label in light red.
+// file marks that episode and level label in light red. Where those bytes
+// hold no level of the menu, the WAD directory is read and its first map
+// marker counts, so maps followed by textures, music or patches are found.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dos_drives.h"
 #include "tarnwick.h"
@@ -10,6 +15,8 @@
 namespace {
 
 constexpr int kBlock = 200;
+constexpr std::size_t kEntry = 16;      // directory entry: offset, size, 8-byte name
+constexpr std::size_t kChunk = 1024;    // directory entries read at a time
 constexpr unsigned kMarked = 12;   // light red
 constexpr unsigned kUnmarked = 0;  // black
 
@@ -18,6 +25,51 @@ void paint_marks(unsigned colour) {
     SLBtn[LRed - 1].SetAttrib(colour, ATTR_TCOLOR);
     SLBtn[LRed - 1].DisplaySel();
     SEBtn[ERed - 1].DisplaySel();
+}
+
+bool menu_level(unsigned episode, unsigned level) {
+    return episode >= '1' && episode <= '3' && level >= '1' && level <= '9';
+}
+
+std::uint32_t le32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The first directory entry named exactly ExMy (a level of the menu): its
+// episode and level digits in *NE and *NL. False for a file that is no WAD,
+// whose directory does not lie inside the file, or that has no such marker.
+// The directory is read once, front to back, a chunk at a time.
+bool find_map_marker(std::FILE* WAD, unsigned* NE, unsigned* NL) {
+    unsigned char header[12];
+    if (std::fseek(WAD, 0, SEEK_END) != 0) return false;
+    const long end = std::ftell(WAD);
+    if (end < 12 || std::fseek(WAD, 0, SEEK_SET) != 0 || std::fread(header, sizeof header, 1, WAD) != 1) return false;
+    if (std::memcmp(header + 1, "WAD", 3) != 0 || (header[0] != 'I' && header[0] != 'P')) return false;
+    // Both fields are signed in the format; a negative one does not fit.
+    const std::uint32_t count = le32(header + 4);
+    const std::uint32_t offset = le32(header + 8);
+    if (count > 0x7FFFFFFFu || offset > 0x7FFFFFFFu || offset < 12) return false;
+    const std::uint64_t dir_end = std::uint64_t{offset} + std::uint64_t{count} * kEntry;
+    if (dir_end > static_cast<std::uint64_t>(end)) return false;
+    if (std::fseek(WAD, static_cast<long>(offset), SEEK_SET) != 0) return false;
+
+    std::vector<unsigned char> chunk;
+    for (std::uint32_t done = 0; done < count;) {
+        const std::size_t n = std::min<std::size_t>(kChunk, count - done);
+        chunk.resize(n * kEntry);
+        if (std::fread(chunk.data(), kEntry, n, WAD) != n) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char* name = chunk.data() + i * kEntry + 8;
+            if (name[0] == 'E' && name[2] == 'M' && menu_level(name[1], name[3]) && name[4] == '\0') {
+                *NE = name[1];
+                *NL = name[3];
+                return true;
+            }
+        }
+        done += static_cast<std::uint32_t>(n);
+    }
+    return false;
 }
 
 }  // namespace
@@ -41,32 +93,27 @@ void FindLevel(const char* Wad_Directory, const char* File_Name) {
     if (WAD == nullptr) return;
 
     unsigned char DATA[kBlock];
-    if (std::fseek(WAD, -kBlock, SEEK_END) != 0) {
-        std::fclose(WAD);
-        return;
-    }
-    const std::size_t testmeout = std::fread(DATA, kBlock, 1, WAD);
-    if (testmeout == 0) {
-        std::fclose(WAD);
-        return;
-    }
-
     unsigned NE = 0;
     unsigned NL = 0;
-    for (unsigned x = 0; x <= kBlock - 4; ++x) {
-        if (DATA[x] == 'E' && DATA[x + 2] == 'M') {
-            NE = DATA[x + 1];
-            NL = DATA[x + 3];
-            break;
+    if (std::fseek(WAD, -kBlock, SEEK_END) == 0 && std::fread(DATA, kBlock, 1, WAD) == 1) {
+        for (unsigned x = 0; x <= kBlock - 4; ++x) {
+            if (DATA[x] == 'E' && DATA[x + 2] == 'M') {
+                NE = DATA[x + 1];
+                NL = DATA[x + 3];
+                break;
+            }
         }
     }
+    // A name that is no episode 1-3 and level 1-9 of the menu counts as none.
+    if (!menu_level(NE, NL) && !find_map_marker(WAD, &NE, &NL)) NE = NL = 0;
     std::fclose(WAD);
 
-    // A name that is no episode 1-3 and level 1-9 of the menu is ignored:
-    // the marks stay as they were.
-    if (NE < '1' || NE > '3' || NL < '1' || NL > '9') return;
-
+    // The marks always belong to the file looked at last: one that names no
+    // level clears them.
     if (ERed != 0 && LRed != 0) paint_marks(kUnmarked);
+    ERed = 0;
+    LRed = 0;
+    if (NE == 0) return;
     ERed = static_cast<int>(NE) - '0';
     LRed = static_cast<int>(NL) - '0';
     paint_marks(kMarked);

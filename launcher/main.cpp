@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     // command line replaces them.
     --argc;
     ++argv;
+    if (Info_Option(argc, argv)) return 0;
     Read_INI();
     Cmd_Line_Opts(argc, argv);
     const int Num = FillDirArray(AddOns);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "3dgadgts.h"
 
@@ -26,6 +27,10 @@ extern char* AddOns;   // searched for *.wad; "C:\DOOM" until set
 // (after the warning and a key press).
 int Read_INI();
 // argc/argv: the arguments after the program's name, argv[argc] null.
+// True when one of them is --help or --version: the first of them has been
+// answered on standard output (usage or version).
+bool Info_Option(int argc, char** argv);
+// argc/argv: the arguments after the program's name, argv[argc] null.
 void Cmd_Line_Opts(int argc, char** argv);
 
 // ---- Add-on scan -------------------------------------------------------
@@ -44,6 +49,10 @@ extern char* parms3;  // add-on path
 extern char* parms4;  // skill "1".."5"
 extern char* parms5;  // saved game "1".."6", "7" for none
 extern int parms6;    // 1: leave the add-on out
+
+// The -loadgame argument for parms5: "Saved Game N" ("N") is the game's save
+// slot N - 1; any other text is passed as it is.
+std::string Save_Slot_Argument(const char* saved_game);
 
 // Runs DOOM.EXE from DoomDir with the launch request and waits; restores the
 // drive and directory. Returns only after a successful game; ends the process

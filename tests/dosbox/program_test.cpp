@@ -65,7 +65,7 @@ TEST_F(DosGameTest, NonZeroExitCodeEndsTheProgramWithOne) {
 TEST_F(DosGameTest, SavedGameFormUnderDosBox) {
     ProgramRun r = run("key g\nkey g\nkey Enter\nkey Esc\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(read_host_file(t / "C/DOOM/RAN.TXT"), "C:\\DOOM\r\n -loadgame 2\r\n");
+    EXPECT_EQ(read_host_file(t / "C/DOOM/RAN.TXT"), "C:\\DOOM\r\n -loadgame 1\r\n");  // Saved Game 2: slot 1
 }
 
 TEST_F(DosGameTest, MissingDosBoxEndsWithErrorTwoAndTheHint) {
@@ -78,4 +78,5 @@ TEST_F(DosGameTest, MissingDosBoxEndsWithErrorTwoAndTheHint) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("Error loading DOOM!  Error Number - ( 2 )"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("install the Debian package dosbox"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("DOOM.EXE not found"), std::string::npos) << r.err;  // it was found
 }

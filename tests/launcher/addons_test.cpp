@@ -91,11 +91,30 @@ TEST_F(AddonsTest, VeryLongDirectoryIsSearchedWhole) {
 TEST_F(AddonsTest, NothingToListEndsTheProgram) {
     t.write("NOWADS/readme.txt", "");
     t.make_dir("NOWADS/X.WAD");
+    t.make_dir("EMPTY");
     const std::string long_dir = "C:\\" + std::string(400, 'x');
-    for (const char* dir : {"C:\\NOWADS", "C:\\MISSING", "Q:\\", long_dir.c_str()}) {
-        SCOPED_TRACE(dir);
-        ChildResult r = run_in_child([&] { FillDirArray(dir); });
+    const std::string hint = "; paths are DOS paths on the drive map (C: is the home folder unless TARNWICK_DRIVE_C "
+                             "says otherwise, TARNWICK_DRIVE_<LETTER>=FOLDER maps a drive; C: is " + t.path() +
+                             ", set by TARNWICK_DRIVE_C); give AddOns (in TARNWICK.INI or with -AddOns) as such a "
+                             "path, e.g. C:\\DOOM\\ADDONS\n";
+    struct Case {
+        std::string dir, err;
+    };
+    const Case cases[] = {
+        {"C:\\NOWADS", "C:\\NOWADS (host path " + t / "NOWADS" + ") holds no *.wad file"},
+        {"EMPTY", "EMPTY (host path " + t / "EMPTY" + ") holds no *.wad file"},
+        {"", "C:\\ (host path " + t.path() + ") holds no *.wad file"},
+        {"C:\\MISSING", "C:\\MISSING (host path " + t / "MISSING" + ") does not exist"},
+        {"/home/u/wads", "/home/u/wads (host path " + t / "home/u/wads" +
+                             ") does not exist (\"/home/u/wads\" looks like a Linux path)"},
+        {"Q:\\", "Q:\\ (on no mapped drive) is on a drive that is not mapped"},
+        {long_dir, long_dir + " (host path " + t / std::string(400, 'x') + ") does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        ChildResult r = run_in_child([&] { FillDirArray(c.dir.c_str()); });
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, NOT_FOUND);
+        EXPECT_EQ(r.err, "The Tarnwick!: the add-on folder " + c.err + hint);
     }
 }

@@ -120,8 +120,10 @@ TEST_F(RunDoomTest, ArgumentListForms) {
     const Case cases[] = {
         {"7", 0, {"-devparm", "-warp", "1", "3", "-file", wad, "-skill", "4"}},
         {"7", 1, {"-devparm", "-warp", "1", "3", "-skill", "4"}},
-        {"2", 0, {"-loadgame", "2"}},
-        {"6", 1, {"-loadgame", "6"}},
+        // "Saved Game N" is the game's slot N - 1, doomsav0.dsg to doomsav5.dsg.
+        {"1", 0, {"-loadgame", "0"}},
+        {"2", 0, {"-loadgame", "1"}},
+        {"6", 1, {"-loadgame", "5"}},
         {"\xb0", 0, {"-loadgame", "\xb0"}},  // compared as a signed character
         {"8", 0, {"-devparm", "-warp", "1", "3", "-file", wad, "-skill", "4"}},
     };
@@ -197,16 +199,34 @@ TEST_F(RunDoomTest, FailuresEndTheProgramWithDriveAndDirectoryRestored) {
         const char* signal;
         const char* output;
         std::size_t games_run;
+        std::string err;  // the line on standard error
     };
     const std::string long_addon = "C:\\DOOM\\ADDONS\\" + std::string(120, 'X');
+    const std::string map = "; paths are DOS paths on the drive map (C: is the home folder unless TARNWICK_DRIVE_C "
+                            "says otherwise, TARNWICK_DRIVE_<LETTER>=FOLDER maps a drive; C: is " + t / "c" +
+                            ", set by TARNWICK_DRIVE_C)";
+    const std::string no_drive = " has no drive: give the DOS path of the folder that holds DOOM.EXE, drive letter "
+                                 "first, such as C:\\DOOM (TARNWICK.INI line DoomDir=C:\\DOOM, or -DoomDir C:\\DOOM)";
+    const std::string stale = " (the error number shown is left over from before and means nothing here)";
     const Case cases[] = {
-        {"DOOM", "C:\\X.WAD", nullptr, nullptr, "Error loading DOOM!\n[C:\\LAUNCH]", 0},
-        {"", "C:\\X.WAD", nullptr, nullptr, "Error loading DOOM!\n[C:\\LAUNCH]", 0},
-        {"C:\\NODIR", "C:\\X.WAD", nullptr, nullptr, "Error loading DOOM!  Error Number - ( 2 )[C:\\LAUNCH]", 0},
-        {"C:\\DOOM", long_addon, nullptr, nullptr, "Error loading DOOM!  Error Number - ( 8 )[C:\\LAUNCH]", 0},
-        // The game ran and failed: whatever error number is left over.
-        {"C:\\DOOM", "C:\\X.WAD", "1", nullptr, "Error loading DOOM!  Error Number - ( 18 )[C:\\LAUNCH]", 1},
-        {"C:\\DOOM", "C:\\X.WAD", nullptr, "9", "Error loading DOOM!  Error Number - ( 18 )[C:\\LAUNCH]", 2},
+        {"DOOM", "C:\\X.WAD", nullptr, nullptr, "Error loading DOOM!\n[C:\\LAUNCH]", 0, "DoomDir \"DOOM\"" + no_drive},
+        {"", "C:\\X.WAD", nullptr, nullptr, "Error loading DOOM!\n[C:\\LAUNCH]", 0, "DoomDir \"\"" + no_drive},
+        {"C:\\NODIR", "C:\\X.WAD", nullptr, nullptr, "Error loading DOOM!  Error Number - ( 2 )[C:\\LAUNCH]", 0,
+         "DOOM.EXE not found: looked for C:\\LAUNCH\\DOOM.EXE (host path " + t / "c/LAUNCH/DOOM.EXE" +
+             "); the DOOM directory C:\\NODIR (host path " + t / "c/NODIR" + ") does not exist" + map},
+        {"C:\\DOOM", long_addon, nullptr, nullptr, "Error loading DOOM!  Error Number - ( 8 )[C:\\LAUNCH]", 0,
+         "the game's command line is longer than the 126 characters DOS allows: use a shorter add-on folder or "
+         "file name"},
+        // The game ran and failed: whatever error number is left over, and
+        // the game's own result on standard error.
+        {"C:\\DOOM", "C:\\X.WAD", "1", nullptr, "Error loading DOOM!  Error Number - ( 18 )[C:\\LAUNCH]", 1,
+         "the game ended with exit code 1" + stale},
+        {"C:\\DOOM", "C:\\X.WAD", "255", nullptr, "Error loading DOOM!  Error Number - ( 18 )[C:\\LAUNCH]", 2,
+         "the game ended with exit code 255" + stale},
+        {"C:\\DOOM", "C:\\X.WAD", nullptr, "9", "Error loading DOOM!  Error Number - ( 18 )[C:\\LAUNCH]", 3,
+         "the game was ended by signal 9 (SIGKILL, Killed)" + stale},
+        {"C:\\DOOM", "C:\\X.WAD", nullptr, "11", "Error loading DOOM!  Error Number - ( 18 )[C:\\LAUNCH]", 4,
+         "the game was ended by signal 11 (SIGSEGV, Segmentation fault)" + stale},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.doom_dir);
@@ -218,6 +238,33 @@ TEST_F(RunDoomTest, FailuresEndTheProgramWithDriveAndDirectoryRestored) {
         ChildResult r = run_in_child_reporting();
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, c.output);
+        EXPECT_EQ(r.err, "The Tarnwick!: " + c.err + "\n");
         EXPECT_EQ(games().size(), c.games_run);
+    }
+}
+
+TEST_F(RunDoomTest, DoomExeThatCannotRunSaysWhy) {
+    const std::string exe = t / "c/DOOM/DOOM.EXE";
+    struct Case {
+        const char* what;
+        std::string bytes;  // "" keeps the program
+        mode_t mode;
+        std::string output, err;
+    };
+    const Case cases[] = {
+        {"no execute bit", "", 0644, "Error loading DOOM!  Error Number - ( 5 )[C:\\LAUNCH]",
+         "C:\\DOOM\\DOOM.EXE (host path " + exe + ") is not executable: make it so with chmod +x '" + exe + "'"},
+        {"no program", "just text", 0755, "Error loading DOOM!  Error Number - ( 11 )[C:\\LAUNCH]",
+         "C:\\DOOM\\DOOM.EXE (host path " + exe + ") is neither a Linux program (ELF or #! script) nor an "
+         "MS-DOS program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.bytes.empty()) t.write("c/DOOM/DOOM.EXE", c.bytes);
+        ASSERT_EQ(chmod(exe.c_str(), c.mode), 0);
+        ChildResult r = run_in_child_reporting();
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, c.output);
+        EXPECT_EQ(r.err, "The Tarnwick!: " + c.err + "\n");
     }
 }

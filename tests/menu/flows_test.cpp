@@ -212,10 +212,10 @@ TEST(Keyboard, CyclesAndTheThreeLaunchForms) {
     for (int i = 0; i < 6; ++i) cmds.push_back(key("s"));        // Skill Level 2
     cmds.push_back(key("Enter"));                                // warp 2 2, skill 2
     for (int i = 0; i < 6; ++i) cmds.push_back(key("G"));        // Saved Game 6
-    cmds.insert(cmds.end(), {snap(w, "g6.png"), key("Enter")});  // -loadgame 6
+    cmds.insert(cmds.end(), {snap(w, "g6.png"), key("Enter")});  // -loadgame 5
     cmds.insert(cmds.end(), {key("g"), snap(w, "g7.png"), key("Enter")});  // Non-Saved: warp again
     cmds.insert(cmds.end(),
-                {key("g"), snap(w, "g1.png"), key("Enter"), key("Esc")});  // -loadgame 1
+                {key("g"), snap(w, "g1.png"), key("Enter"), key("Esc")});  // -loadgame 0
     const RunResult r = w.run(lines(cmds), kNoMouse);
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
 
@@ -231,17 +231,18 @@ TEST(Keyboard, CyclesAndTheThreeLaunchForms) {
 
     ASSERT_EQ(r.games.size(), 4u);
     EXPECT_EQ(r.games[0].args, warp_args(w, "2", "2", "A.WAD", "2"));
-    EXPECT_EQ(r.games[1].args, (std::vector<std::string>{"-loadgame", "6"}));
+    // Saved Game N is the game's slot N - 1.
+    EXPECT_EQ(r.games[1].args, (std::vector<std::string>{"-loadgame", "5"}));
     EXPECT_EQ(r.games[2].args, warp_args(w, "2", "2", "A.WAD", "2"));
-    EXPECT_EQ(r.games[3].args, (std::vector<std::string>{"-loadgame", "1"}));
+    EXPECT_EQ(r.games[3].args, (std::vector<std::string>{"-loadgame", "0"}));
 }
 
-TEST(Keyboard, LevelDetectionMarksAndKeepsMarks) {
+TEST(Keyboard, LevelDetectionMarksAndClearsMarks) {
     World w;
     // Listed in name order: each "?" looks at the entry the Downs reached.
     w.add_level_wad("A.WAD", "E2M5");
     w.add_level_wad("B.WAD", "E1M3");
-    w.add_level_wad("C.WAD", "E4M1");           // no such episode: ignored
+    w.add_level_wad("C.WAD", "E4M1");           // no such episode: no level
     w.add_wad("D.WAD", std::string(150, 'E'));  // shorter than 200 bytes
     w.add_level_wad("E.WAD", "e3m3");           // lower case is no name
     std::string both(400, '\0');
@@ -261,7 +262,8 @@ TEST(Keyboard, LevelDetectionMarksAndKeepsMarks) {
     struct Expect {
         int episode, level;
     };
-    const Expect marks[6] = {{2, 5}, {1, 3}, {1, 3}, {1, 3}, {1, 3}, {3, 2}};
+    // A file that names no level takes the previous file's marks away.
+    const Expect marks[6] = {{2, 5}, {1, 3}, {0, 0}, {0, 0}, {0, 0}, {3, 2}};
     for (int i = 0; i < 6; ++i) {
         const Snapshot s = read_snapshot(w.file(std::string(step[i]) + ".png"));
         ASSERT_TRUE(s.ok()) << step[i];
@@ -526,4 +528,42 @@ TEST(Signals, AStopRequestWhileTheMenuWaitsEndsTheProgramByIt) {
     EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
     EXPECT_EQ(r.out.find(kNotice), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(w.file("game.log")));
+}
+
+// --help and --version answer before the configuration file, the add-on scan
+// or the screen: here there is no TARNWICK.INI (whose warning would wait for
+// a key), no add-on folder and no display.
+TEST(CommandLine, HelpAndVersionComeBeforeAnythingElse) {
+    World w;
+    std::filesystem::remove(w.drive_c() / "TARNWICK.INI");
+    std::filesystem::remove_all(w.addons());
+    const Env no_screen = {{"TARNWICK_VIDEO", std::nullopt}, {"DISPLAY", std::nullopt},
+                           {"WAYLAND_DISPLAY", std::nullopt}};
+    struct Case {
+        std::vector<std::string> args;
+        bool help;
+    };
+    const Case cases[] = {
+        {{"--help"}, true},
+        {{"--version"}, false},
+        {{"-AddOns", "C:\\X", "--version", "--help"}, false},  // the first of them answers
+        {{"/x", "--help"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const RunResult r = w.run("", no_screen, c.args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        if (c.help) {
+            EXPECT_EQ(r.out.rfind("Usage: tarnwick [-DoomDir DIR] [-AddOns DIR]\n", 0), 0u) << r.out;
+            for (const char* part : {"--version", "TARNWICK_DRIVE_C", "TARNWICK.INI", "Exit codes: 0"}) {
+                EXPECT_NE(r.out.find(part), std::string::npos) << part;
+            }
+        } else {
+            EXPECT_EQ(r.out, "The Tarnwick! " TARNWICK_VERSION "\n");
+        }
+    }
+    // Any other argument is read as before.
+    const RunResult r = w.run("", no_screen, {"--helpme"});
+    EXPECT_NE(r.out.find("Invalid Argument: \"--helpme\"\n"), std::string::npos) << r.out;
 }

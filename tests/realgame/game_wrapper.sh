@@ -1,11 +1,18 @@
 #!/bin/sh
 # DOOM.EXE for the real-game tests: runs the demo's DOOM.EXE (copied beside
-# this file as DEMO.EXE) with the same arguments, appends its console output
-# to $REALGAME_LOG, and ends the game once it has started (its ST_Init line),
-# so the menu comes back. Exits 1 if the game ends or stalls before that.
+# this file as DEMO.EXE) with the same arguments, appends its arguments and
+# console output to $REALGAME_LOG, and ends the game once it has started (its
+# ST_Init line), so the menu comes back. Exits 1 if the game ends or stalls
+# before that.
+#
+# With REALGAME_KEYS set, the game first gets those keys (xdotool key names,
+# one batch per word, half a second apart) in its window a moment after it has
+# started, and is ended once the file $REALGAME_WAIT_FOR exists (or after ten
+# seconds; exit 1 then).
 here=$(dirname "$0")
 log=${REALGAME_LOG:?}
 game=$(mktemp)
+echo "=== args: $*" >>"$log"
 stdbuf -oL -eL "$here/DEMO.EXE" "$@" >"$game" 2>&1 &
 pid=$!
 result=0
@@ -18,6 +25,30 @@ until grep -q '^ST_Init' "$game"; do
     tries=$((tries + 1))
     sleep 0.1
 done
+if [ "$result" -eq 0 ] && [ -n "$REALGAME_KEYS" ]; then
+    sleep 2
+    window=""
+    tries=0
+    while [ -z "$window" ] && [ "$tries" -lt 50 ]; do
+        window=$(xdotool search --name 'Chocolate Doom' 2>/dev/null | head -n 1)
+        tries=$((tries + 1))
+        [ -n "$window" ] || sleep 0.1
+    done
+    for k in $REALGAME_KEYS; do
+        xdotool key --window "$window" "$k"
+        sleep 0.5
+    done
+    tries=0
+    until [ -s "$REALGAME_WAIT_FOR" ]; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "$tries" -ge 100 ]; then
+            result=1
+            break
+        fi
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+    sleep 1  # let the game finish writing
+fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 cat "$game" >>"$log"

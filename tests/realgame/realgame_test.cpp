@@ -15,40 +15,16 @@
 #include "program_run.h"
 #include "snapshot.h"
 #include "tempdir.h"
+#include "wad_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string le32(std::uint32_t v) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
-}
-
 std::uint32_t get32(const std::string& s, std::size_t at) {
     std::uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
     return v;
-}
-
-struct Lump {
-    std::string name, data;
-    bool operator==(const Lump&) const = default;
-};
-
-std::string make_wad(const char* kind, const std::vector<Lump>& lumps) {
-    std::string body;
-    std::string dir;
-    for (const Lump& l : lumps) {
-        dir += le32(static_cast<std::uint32_t>(12 + body.size())) + le32(static_cast<std::uint32_t>(l.data.size()));
-        std::string name = l.name;
-        name.resize(8, '\0');
-        dir += name;
-        body += l.data;
-    }
-    return std::string(kind) + le32(static_cast<std::uint32_t>(lumps.size())) +
-           le32(static_cast<std::uint32_t>(12 + body.size())) + body + dir;
 }
 
 // The lumps of a WAD file, in directory order; also checks that the
@@ -72,15 +48,6 @@ std::string detected(const std::string& bytes) {
         if (bytes[x] == 'E' && bytes[x + 2] == 'M') return bytes.substr(x, 4);
     }
     return {};
-}
-
-std::vector<Lump> map_lumps(const std::string& marker, char tag) {
-    std::vector<Lump> lumps{{marker, ""}};
-    for (const char* n : {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS",
-                          "REJECT", "BLOCKMAP"}) {
-        lumps.push_back({n, std::string(40, tag) + n});
-    }
-    return lumps;
 }
 
 bool have(const char* path) { return ::access(path, X_OK) == 0; }
@@ -285,4 +252,61 @@ TEST(RealGame, FreedoomStartsWithTheChosenLevelSkillAndAddOnAndTheMenuComesBack)
         EXPECT_NE(games[i].find("Development mode ON."), std::string::npos) << games[i];
         EXPECT_NE(games[i].find("\nST_Init"), std::string::npos) << games[i];
     }
+}
+
+// "Saved Game 1" is the game's first slot, doomsav0.dsg. The game makes that
+// save itself (E1M3, described "T"), started on its own; then the menu starts
+// it with "Saved Game 1", and the game, once playing, saves again into its
+// second slot. That second save can only exist if the first one was loaded:
+// it holds E1M3, and the game at its title screen refuses to save.
+TEST(RealGame, SavedGameOneLoadsTheGamesFirstSlot) {
+    if (!fs::exists(FREEDOOM_IWAD)) GTEST_SKIP() << FREEDOOM_IWAD << " missing (Debian package freedoom)";
+    if (!have("/usr/games/chocolate-doom")) GTEST_SKIP() << "chocolate-doom is not installed";
+    if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    TempDir t;
+    ASSERT_TRUE(make_demo(t / "demo"));
+    std::string doom = t / "demo/C/DOOM";
+    fs::rename(doom + "/DOOM.EXE", doom + "/DEMO.EXE");
+    fs::copy_file(GAME_WRAPPER, doom + "/DOOM.EXE");
+    t.make_dir("home");
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    std::string log = t / "game.log";
+    ProgramEnv game_env{{"REALGAME_LOG", log},         {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", std::nullopt},
+                        {"SDL_VIDEODRIVER", "x11"},    {"SDL_AUDIODRIVER", "dummy"}, {"HOME", t / "home"}};
+
+    // The game's own save: F2 (save menu), Return (first slot), a name, Return.
+    ProgramEnv save_env = game_env;
+    save_env["REALGAME_KEYS"] = "F2 Return t Return";
+    save_env["REALGAME_WAIT_FOR"] = doom + "/doomsav0.dsg";
+    ProgramRun made = run_program({doom + "/DOOM.EXE", "-warp", "1", "3", "-skill", "3"}, doom, save_env, 120);
+    ASSERT_EQ(made.exit_code, 0) << read_host_file(log);
+    const std::string first = read_host_file(doom + "/doomsav0.dsg");
+    ASSERT_GT(first.size(), 43u);
+    ASSERT_EQ(first.substr(0, 2), std::string("T\0", 2));
+    ASSERT_EQ(first[41], 1);  // episode
+    ASSERT_EQ(first[42], 3);  // map
+    fs::remove(log);
+
+    // The menu: "g" moves from "Non-Saved Game" to "Saved Game 1".
+    t.write("script", "key g\nkey Enter\nkey Esc\n");
+    std::string c = t / "demo/C";
+    ProgramEnv env = game_env;
+    env["TARNWICK_VIDEO"] = "headless";
+    env["TARNWICK_SCRIPT"] = t / "script";
+    env["TARNWICK_DRIVE_C"] = c;
+    env["TARNWICK_MOUSE"] = "0";
+    env["REALGAME_KEYS"] = "F2 Down Return u Return";
+    env["REALGAME_WAIT_FOR"] = doom + "/doomsav1.dsg";
+    ProgramRun r = run_program({TARNWICK_PROGRAM}, c, env, 120);
+    std::string console = read_host_file(log);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err << console;
+    EXPECT_NE(console.find("=== args: -loadgame 0\n"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Could not load savegame"), std::string::npos) << console;
+    const std::string second = read_host_file(doom + "/doomsav1.dsg");
+    ASSERT_GT(second.size(), 43u) << console;
+    EXPECT_EQ(second.substr(0, 2), std::string("U\0", 2));
+    EXPECT_EQ(second[41], 1);
+    EXPECT_EQ(second[42], 3);
 }

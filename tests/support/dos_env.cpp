@@ -104,11 +104,13 @@ std::string capture_stdout(const std::function<void()>& fn) {
 ChildResult run_in_child(const std::function<void()>& fn) {
     std::fflush(nullptr);
     std::FILE* f = std::tmpfile();
-    if (!f) throw std::runtime_error("tmpfile failed");
+    std::FILE* e = std::tmpfile();
+    if (!f || !e) throw std::runtime_error("tmpfile failed");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(fileno(f), STDOUT_FILENO);
+        dup2(fileno(e), STDERR_FILENO);
         StdinFrom no_input("");
         fn();
         std::fflush(nullptr);
@@ -117,7 +119,8 @@ ChildResult run_in_child(const std::function<void()>& fn) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    ChildResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_all(f)};
+    ChildResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_all(f), read_all(e)};
     std::fclose(f);
+    std::fclose(e);
     return result;
 }

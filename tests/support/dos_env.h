@@ -54,8 +54,9 @@ std::string capture_stdout(const std::function<void()>& fn);
 struct ChildResult {
     int exit_code;    // -1 when the child did not exit normally
     std::string out;  // its standard output
+    std::string err;  // its standard error
 };
 
-// Runs fn in a forked child with standard output captured and standard
+// Runs fn in a forked child with standard output and error captured and standard
 // input at its end; the child exits with 0 when fn returns.
 ChildResult run_in_child(const std::function<void()>& fn);

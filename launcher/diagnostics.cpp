@@ -1,0 +1,44 @@
+// The standard-error lines that say in host terms what a message means.
+#include "diagnostics.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "dos_drives.h"
+
+void Explain(const std::string& text, bool after_open_line) {
+    std::fflush(stdout);
+    if (after_open_line && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+    std::fprintf(stderr, "The Tarnwick!: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+std::string With_Host_Path(const std::string& dos_path) {
+    const int saved = dos::last_error();
+    const std::string host = dos::host_path(dos_path);
+    dos::set_last_error(saved);
+    if (host.empty()) return dos_path + " (on no mapped drive)";
+    return dos_path + " (host path " + host + ")";
+}
+
+std::string Drive_Map_Hint() {
+    std::string hint = "paths are DOS paths on the drive map (C: is the home folder unless TARNWICK_DRIVE_C says "
+                       "otherwise, TARNWICK_DRIVE_<LETTER>=FOLDER maps a drive; ";
+    const std::string c = dos::drive_root(2);
+    if (c.empty()) return hint + "C: is not mapped now)";
+    return hint + "C: is " + c + (std::getenv("TARNWICK_DRIVE_C") != nullptr ? ", set by TARNWICK_DRIVE_C)" : " now)");
+}
+
+std::string Describe_Game_End(int dos_return) {
+    if ((dos_return & 0xFF00) == 0x100) {
+        const int sig = dos_return & 0xFF;
+        std::string text = "the game was ended by signal " + std::to_string(sig);
+        const char* abbrev = sigabbrev_np(sig);
+        const char* what = strsignal(sig);
+        if (abbrev != nullptr) text += std::string(" (SIG") + abbrev + (what != nullptr ? std::string(", ") + what : "") + ")";
+        return text;
+    }
+    return "the game ended with exit code " + std::to_string(dos_return & 0xFF);
+}

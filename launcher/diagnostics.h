@@ -1,0 +1,23 @@
+// The extra line on standard error that follows a message when the message
+// alone would leave a Linux user guessing. Standard output is never touched:
+// the messages there stay as they are.
+#pragma once
+
+#include <string>
+
+// Flushes standard output, then writes "The Tarnwick!: TEXT" and a line end to
+// standard error. after_open_line: the message before it ended without a line
+// end, so on a terminal the line starts on a line of its own.
+void Explain(const std::string& text, bool after_open_line = false);
+
+// A DOS path with the host path it names, e.g. 'C:\DOOM (host path
+// /home/u/DOOM)'; "(on no mapped drive)" when it names none.
+std::string With_Host_Path(const std::string& dos_path);
+
+// How DOS paths reach host folders: which folder C: is and which variable
+// changes it.
+std::string Drive_Map_Hint();
+
+// A game's DOS return value (exit code in the low byte; for a signal, 1 in
+// the high byte and the signal number in the low byte) in plain words.
+std::string Describe_Game_End(int dos_return);

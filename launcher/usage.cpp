@@ -1,0 +1,47 @@
+// --help and --version: answered before anything else is read or opened.
+#include <cstdio>
+#include <cstring>
+
+#include "tarnwick.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tarnwick [-DoomDir DIR] [-AddOns DIR]\n"
+    "       tarnwick --help | --version\n"
+    "\n"
+    "A menu that starts DOOM.EXE with a chosen episode, level, skill, saved game\n"
+    "and add-on WAD file.\n"
+    "\n"
+    "  -DoomDir DIR   the folder that holds DOOM.EXE (default C:\\DOOM)\n"
+    "  -AddOns DIR    the folder searched for *.wad add-ons (default C:\\DOOM)\n"
+    "  --help         print this text and end\n"
+    "  --version      print the version and end\n"
+    "\n"
+    "DIR is a DOS path such as C:\\DOOM\\ADDONS. Drives map onto host folders:\n"
+    "  TARNWICK_DRIVE_C=FOLDER   C: (default: the home folder)\n"
+    "  TARNWICK_DRIVE_Z=FOLDER   Z: (default: /)\n"
+    "  TARNWICK_DRIVE_<LETTER>   any drive A to Z; an empty value unmaps it\n"
+    "\n"
+    "Configuration file: TARNWICK.INI in the current DOS directory, lines such as\n"
+    "DoomDir=C:\\DOOM and AddOns=C:\\DOOM\\ADDONS; the command line overrides it.\n"
+    "\n"
+    "Exit codes: 0 menu left with Esc; 1 no add-on found, DOOM.EXE could not be\n"
+    "started or the game ended with an error, or no screen; 2 out of memory;\n"
+    "3 a test script ended or is malformed (TARNWICK_SCRIPT).\n";
+
+}  // namespace
+
+bool Info_Option(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("The Tarnwick! %s\n", TARNWICK_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
