@@ -2,10 +2,15 @@
 // widgets until the user starts a game (13) or leaves (27). Every drawing
 // happens with the mouse pointer hidden; the driver's hide/show counter
 // nests, so the pointer shows again only after the matching show.
+#include <string>
+
 #include "clock.h"
+#include "dos_drives.h"
+#include "dos_path.h"
 #include "keyboard.h"
 #include "parm_text.h"
 #include "tarnwick.h"
+#include "window_title.h"
 
 namespace {
 
@@ -17,6 +22,22 @@ constexpr int kNoSelector = 9999;
 std::int16_t Mbs = 0;
 
 void read_mouse() { GetMouseCoords(&MouseX, &MouseY, &Mbs); }
+
+// The list entry the window's title was last made for; -1 for none.
+int TitleEntry = -1;
+
+// While the menu shows, the window's title names the current add-on's host
+// file when the list can only show it by its short alias, so that
+// EVITER~1.WAD and EVITER~2.WAD can be told apart. The screen stays as it is.
+void Title_Follows_List() {
+    if (LBox->CurIndex() == TitleEntry) return;
+    TitleEntry = LBox->CurIndex();
+    const char* entry = LBox->GetCurEntry();
+    const std::string host = dos::host_name(std::string(AddOns) + "\\" + entry);
+    std::string title = window_title::kDefault;
+    if (!host.empty() && dos::to_upper(host) != entry) title += " \xE2\x80\x94 " + host;  // an em dash
+    window_title::set(title);
+}
 
 bool under_pointer(ThreeD_Box* box) { return box->ChkMousePos(MouseX, MouseY) == 1; }
 
@@ -34,6 +55,7 @@ void arrow_hold(Button* btn, int action, bool right_button) {
             ShowMousePointer();
             delay(100);
         }
+        Title_Follows_List();
         read_mouse();
     }
     HideMousePointer();
@@ -76,6 +98,7 @@ void list_drag(bool detect_levels) {
         LBox->MoveSel_Mouse(MouseX, MouseY);
         if (detect_levels) FindLevel(AddOns, LBox->GetCurEntry());
         ShowMousePointer();
+        Title_Follows_List();
         read_mouse();
     }
     ShowMousePointer();
@@ -233,6 +256,7 @@ int Get_Menu_Input() {
     Mbs = 0;
     // No pause of its own: the platform's polls wait briefly for events.
     while (OK == 0) {
+        Title_Follows_List();
         if (UseMouse != 0) {
             read_mouse();
             if (Mbs == 1)
@@ -266,6 +290,9 @@ void Run_Menu() {
             break;
         }
     }
+    // The menu goes away; it names its entry again when it is back.
+    window_title::set(window_title::kDefault);
+    TitleEntry = -1;
     if (stat == kLeave) {
         Replace_Parm_Text(parms1, "EXIT");
         // Out of memory: the exit request must still reach the driver.

@@ -328,6 +328,19 @@ std::string host_path(const std::string& dos_path) {
     return host;
 }
 
+std::string host_name(const std::string& dos_path) {
+    Parsed parsed;
+    if (!parse(dos_path, &parsed)) return {};
+    if (parsed.parts.empty()) {
+        set_last_error(ERR_PATH_NOT_FOUND);
+        return {};
+    }
+    std::string host;
+    bool exists = false;
+    if (!walk(parsed, false, &host, nullptr, &exists)) return {};
+    return host.substr(host.rfind('/') + 1);
+}
+
 std::FILE* fopen(const std::string& dos_path, const char* mode) {
     std::string m = mode ? mode : "";
     bool text = m == "r" || m == "rt";

@@ -78,6 +78,13 @@ int chdir(const std::string& path);
 // drive's root or passes through something that is not a folder.
 std::string host_path(const std::string& dos_path);
 
+// The host name of the existing entry a DOS path names (its last part, a
+// file or a folder), looked up like every other path: case-insensitively and
+// through aliases. So the alias C:\ADDONS\EVITER~1.WAD gives
+// "Eviternity Episode One.wad". "" (and the last error set) when the path
+// names nothing or names a drive's root.
+std::string host_name(const std::string& dos_path);
+
 // Opens a regular file by DOS path. Modes "r" and "rt" read text (carriage
 // returns dropped, Ctrl-Z ends the file), "rb" reads binary. Null (with the
 // last error set) when the path names no regular file or the mode is not one

@@ -2,12 +2,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include "framebuffer.h"
+#include "window_title.h"
 
 namespace {
 
@@ -24,7 +26,8 @@ void set_error(std::string* error, const std::string& what) {
 
 }  // namespace
 
-bool write_indexed_png(const std::string& path, const std::uint8_t* px, int w, int h, std::string* error) {
+bool write_indexed_png(const std::string& path, const std::uint8_t* px, int w, int h, std::string* error,
+                       const std::string& title) {
     File file{std::fopen(path.c_str(), "wb")};
     if (!file.f) {
         set_error(error, "cannot create " + path + ": " + std::strerror(errno));
@@ -52,6 +55,18 @@ bool write_indexed_png(const std::string& path, const std::uint8_t* px, int w, i
         pal[i].blue = static_cast<png_byte>(fb::kPalette[i]);
     }
     png_set_PLTE(png, info, pal, 16);
+    png_text text{};
+    if (!title.empty()) {
+        // libpng copies the text; it takes non-const pointers but does not change them.
+        const bool ascii = std::all_of(title.begin(), title.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        text.compression = ascii ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
+        text.key = const_cast<char*>("Title");
+        text.text = const_cast<char*>(title.c_str());
+        text.text_length = ascii ? title.size() : 0;
+        text.itxt_length = ascii ? 0 : title.size();
+        png_set_text(png, info, &text, 1);
+    }
     png_write_info(png, info);
     for (int y = 0; y < h; ++y) {
         // libpng takes non-const rows but does not change them.
@@ -67,7 +82,36 @@ bool write_indexed_png(const std::string& path, const std::uint8_t* px, int w, i
 }
 
 bool write_snapshot(const std::string& path, std::string* error) {
-    return write_indexed_png(path, fb::pixels().data(), fb::kWidth, fb::kHeight, error);
+    return write_indexed_png(path, fb::pixels().data(), fb::kWidth, fb::kHeight, error, window_title::get());
+}
+
+bool read_png_text(const std::string& path, const std::string& keyword, std::string* text) {
+    File file{std::fopen(path.c_str(), "rb")};
+    if (!file.f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file.f);
+    // Text chunks may stand before or after the image data: read it all.
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_textp chunks = nullptr;
+    const int n = png_get_text(png, info, &chunks, nullptr);
+    int found = -1;
+    for (int i = 0; i < n && found < 0; ++i)
+        if (chunks[i].key != nullptr && chunks[i].text != nullptr && keyword == chunks[i].key) found = i;
+    if (found >= 0) {
+        const png_text& t = chunks[found];
+        text->assign(t.text, t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return found >= 0;
 }
 
 bool read_indexed_png(const std::string& path, std::vector<std::uint8_t>& px, int& w, int& h) {

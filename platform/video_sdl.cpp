@@ -15,6 +15,7 @@
 #include "keyboard.h"
 #include "mouse_driver.h"
 #include "pointer.h"
+#include "window_title.h"
 
 namespace video_sdl {
 
@@ -158,7 +159,7 @@ void open() {
 
     auto* w = new Window;
     const int scale = choose_scale();
-    w->win = SDL_CreateWindow("The Tarnwick!", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    w->win = SDL_CreateWindow(window_title::get().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               fb::kWidth * scale, fb::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (w->win == nullptr) cannot_open("no window");
     w->ren = SDL_CreateRenderer(w->win, -1, 0);
@@ -238,6 +239,10 @@ void place_pointer(int x, int y) {
     int wx = 0, wy = 0;
     SDL_RenderLogicalToWindow(w->ren, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
     SDL_WarpMouseInWindow(w->win, wx, wy);
+}
+
+void set_title(const std::string& title) {
+    if (g_window != nullptr) SDL_SetWindowTitle(g_window->win, title.c_str());
 }
 
 void handle_event(const SDL_Event& e) {

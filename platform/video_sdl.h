@@ -13,7 +13,7 @@ namespace video_sdl {
 
 // Starts SDL's video; 0, or grNotDetected with the reason in plain words.
 int probe(std::string& why);
-// Opens the window "The Tarnwick!": 640x480 scaled by the largest whole
+// Opens the window, titled as window_title::get() says: 640x480 scaled by the largest whole
 // number that fits the display, resizable, nearest-neighbour, aspect kept,
 // raised and given the input focus. A window that cannot be opened ends the
 // process with exit code 1.
@@ -26,6 +26,8 @@ bool is_open();
 bool poll(host::Poll what);
 void pause(unsigned ms);
 void place_pointer(int x, int y);
+// Shows a new title (window_title.h) on the open window, if there is one.
+void set_title(const std::string& title);
 
 // One window event into the keyboard buffer and the mouse driver. Events
 // come from the window's pump; tests feed synthetic ones.

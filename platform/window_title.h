@@ -1,0 +1,26 @@
+// The window's title. The program may change it while the menu shows (the
+// screen itself never carries the text); the sdl backend shows it in the
+// window's title bar, the headless backend only remembers it, and snapshots
+// record it. Titles are UTF-8: bytes that are not are shown as U+FFFD, so
+// a host file name in any encoding gives a title every desktop can show.
+#pragma once
+
+#include <string>
+
+namespace window_title {
+
+// "The Tarnwick!", the title until the program sets another.
+extern const char kDefault[];
+
+// Sets the title of the window, of the open one at once and of every window
+// opened later.
+void set(const std::string& title);
+// The title now set (valid UTF-8).
+const std::string& get();
+
+// `text` with every byte that is not part of a well-formed UTF-8 sequence
+// (overlong forms, surrogates and values above U+10FFFF included) replaced
+// by U+FFFD.
+std::string valid_utf8(const std::string& text);
+
+}  // namespace window_title
