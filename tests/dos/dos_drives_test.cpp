@@ -171,6 +171,26 @@ TEST_F(DosDrivesTest, HostPathResolvesCaseAndAliases) {
     EXPECT_EQ(dos::host_path("\\DOOM\\DOOM.EXE\\X"), "");
 }
 
+TEST_F(DosDrivesTest, HostNameOfAnEntryNamedByAliasOrName) {
+    ASSERT_EQ(dos::chdir("DOOM"), 0);
+    struct Case {
+        const char* dos_path;
+        const char* host_name;  // "" when the path names no entry
+    } cases[] = {
+        {"C:\\DOOM\\ADDONS\\EVITER~1.WAD", "Eviternity.wad"},
+        {"addons\\\\eviter~1.wad", "Eviternity.wad"},  // doubled separator, lower case
+        {"C:\\DOOM\\ADDONS\\MIXED.WAD", "Mixed.Wad"},
+        {"C:\\DOOM\\ADDONS\\A.WAD", "A.WAD"},
+        {"C:\\LONGFO~1", "Long Folder Name"},
+        {"C:\\DOOM\\ADDONS\\EVITER~2.WAD", ""},
+        {"C:\\DOOM\\ADDONS\\FIFO.WAD", ""},  // pipes are not entries
+        {"C:\\", ""},
+        {"D:", ""},
+        {"Q:\\A.WAD", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::host_name(c.dos_path), c.host_name) << c.dos_path;
+}
+
 TEST_F(DosDrivesTest, SearchListsOrdinaryFilesInNameOrder) {
     std::vector<std::string> files = search("C:\\DOOM\\ADDONS\\*.wad", dos::FA_NORMAL);
     EXPECT_EQ(files, (std::vector<std::string>{"A.WAD", "B.WAD", "EVITER~1.WAD", "LINK.WAD", "MIXED.WAD",

@@ -300,6 +300,59 @@ TEST(Keyboard, PageAndEndKeysMoveTheList) {
     EXPECT_EQ(r.games[2].args, warp_args(w, "1", "1", "W01.WAD", "1"));
 }
 
+TEST(Title, NamesTheHostFileOfAnAliasedEntryAndFollowsTheList) {
+    World w;
+    // Listed as EVITER~1.WAD, EVITER~2.WAD, MAP01.WAD and an alias of the last.
+    const std::string one = "Eviternity Episode One.wad";
+    const std::string sweet = "S\xC3\xBC\xC3\x9F" "er Tod.wad";
+    for (const std::string& name : {one, std::string("Eviternity Episode Two.wad"), std::string("map01.wad"), sweet})
+        w.add_wad(name, "PWAD");
+    const std::string plain_title = "The Tarnwick!";
+    const auto titled = [](const std::string& host) { return "The Tarnwick! \xE2\x80\x94 " + host; };
+    const auto row = [](int r) { return click(200, 98 + 12 * r + 6); };
+
+    const RunResult r = w.run(lines({"wait 10", snap(w, "first.png"), key("Down"), snap(w, "down.png"),
+                                     key("Down"), snap(w, "down2.png"), key("Up"), snap(w, "up.png"),
+                                     key("PgDn"), snap(w, "pgdn.png")}) +
+                              row(0) + lines({snap(w, "row0.png")}) + row(2) +
+                              lines({snap(w, "row2.png"), key("Enter"), "wait 10", snap(w, "back.png"),
+                                     key("PgDn"), key("Enter"), key("Esc")}));
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    const struct {
+        const char* png;
+        std::string title;
+        int row;
+    } expected[] = {
+        {"first.png", titled(one), 0},
+        {"down.png", titled("Eviternity Episode Two.wad"), 1},
+        {"down2.png", plain_title, 2},  // map01.wad is its own DOS name
+        {"up.png", titled("Eviternity Episode Two.wad"), 1},
+        {"pgdn.png", titled(sweet), 3},
+        {"row0.png", titled(one), 0},
+        {"row2.png", plain_title, 2},
+        {"back.png", titled(one), 0},  // after the game the list is back at its first entry
+    };
+    for (const auto& e : expected) {
+        const Snapshot s = read_snapshot(w.file(e.png));
+        ASSERT_TRUE(s.ok()) << e.png;
+        EXPECT_EQ(s.title, e.title) << e.png;
+        EXPECT_EQ(highlighted_row(s), e.row) << e.png;
+    }
+    // The screen shows the aliases only: the same pixels as with 8.3 names.
+    World short_names;
+    for (const char* name : {"EVITER~1.WAD", "EVITER~2.WAD", "MAP01.WAD", "S__ERT~1.WAD"})
+        short_names.add_wad(name, "PWAD");
+    const RunResult plain_run = short_names.run(lines({"wait 10", snap(short_names, "first.png"), key("Esc")}));
+    ASSERT_EQ(plain_run.exit_code, 0) << plain_run.err;
+    const Snapshot short_first = read_snapshot(short_names.file("first.png"));
+    EXPECT_EQ(short_first.title, plain_title);
+    EXPECT_EQ(short_first.pixels, read_snapshot(w.file("first.png")).pixels);
+
+    ASSERT_EQ(r.games.size(), 2u);
+    EXPECT_EQ(r.games[0].args, warp_args(w, "1", "1", "map01.wad", "1"));
+    EXPECT_EQ(r.games[1].args, warp_args(w, "1", "1", sweet, "1")) << "one argument, spaces and letters kept";
+}
+
 TEST(Mouse, EnterReleasedOffStaysThenEscButtonLeaves) {
     World w;
     w.add_wad("A.WAD", "PWAD");

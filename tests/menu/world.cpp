@@ -101,6 +101,7 @@ Snapshot read_snapshot(const fs::path& png) {
     int h = 0;
     if (read_indexed_png(png.string(), px, w, h) && w == 640 && h == 480)
         snap.pixels = std::move(px);
+    read_png_text(png.string(), "Title", &snap.title);
     return snap;
 }
 

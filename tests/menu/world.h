@@ -55,9 +55,10 @@ private:
 };
 
 // Snapshot written by the script's `snap`: 640x480 colour indices, empty
-// when the file is missing.
+// when the file is missing, and the window's title it recorded.
 struct Snapshot {
     std::vector<std::uint8_t> pixels;
+    std::string title;
     bool ok() const { return pixels.size() == 640u * 480u; }
     int at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * 640 + x]; }
     // Pixels of `colour` in the rectangle, both corners included.
