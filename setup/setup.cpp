@@ -1,0 +1,310 @@
+#include "setup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "host_fs.h"
+
+namespace fs = std::filesystem;
+
+namespace setup {
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(sep, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+bool executable_file(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool regular_file(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The same file reached twice (a link, a folder named twice) counts once.
+std::string identity(const std::string& path) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    return ec ? path : real.string();
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool ends_with_wad(const std::string& name) {
+    return name.size() > 4 && lower(name.substr(name.size() - 4)) == ".wad";
+}
+
+std::uint32_t le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+Getenv process_env() {
+    return [](const std::string& name) -> std::optional<std::string> {
+        const char* v = std::getenv(name.c_str());
+        if (v == nullptr) return std::nullopt;
+        return std::string(v);
+    };
+}
+
+const std::vector<std::string>& known_engines() {
+    static const std::vector<std::string> names = {"chocolate-doom", "crispy-doom", "dsda-doom", "woof",
+                                                   "prboom-plus",    "prboom",      "odamex",    "gzdoom"};
+    return names;
+}
+
+std::vector<std::string> engine_dirs(const Getenv& env, const SystemPlaces& system) {
+    std::vector<std::string> dirs;
+    // An empty PATH entry means the working folder: never a place to pick a
+    // game program from.
+    if (auto path = env("PATH"))
+        for (const std::string& d : split(*path, ':'))
+            if (!d.empty()) dirs.push_back(d);
+    dirs.insert(dirs.end(), system.engine_dirs.begin(), system.engine_dirs.end());
+    return dirs;
+}
+
+std::vector<std::string> find_engines(const std::vector<std::string>& dirs) {
+    std::vector<std::string> found;
+    std::set<std::string> seen;
+    for (const std::string& name : known_engines())
+        for (const std::string& dir : dirs) {
+            const std::string path = host_fs::join(dir, name);
+            if (executable_file(path) && seen.insert(identity(path)).second) found.push_back(path);
+        }
+    return found;
+}
+
+std::string named_engine(const std::string& name, const std::vector<std::string>& dirs) {
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) {
+        if (!executable_file(name)) return {};
+        return fs::absolute(name).lexically_normal().string();
+    }
+    for (const std::string& dir : dirs) {
+        const std::string path = host_fs::join(dir, name);
+        if (executable_file(path)) return path;
+    }
+    return {};
+}
+
+std::vector<std::string> iwad_places(const Getenv& env, const SystemPlaces& system) {
+    std::vector<std::string> places;
+    if (auto dir = env("DOOMWADDIR"); dir && !dir->empty()) places.push_back(*dir);
+    if (auto path = env("DOOMWADPATH"))
+        for (const std::string& p : split(*path, ':'))
+            if (!p.empty()) places.push_back(p);
+    std::string data_home;
+    if (auto d = env("XDG_DATA_HOME"); d && !d->empty()) {
+        data_home = *d;
+    } else if (auto home = env("HOME"); home && !home->empty()) {
+        data_home = host_fs::join(*home, ".local/share");
+    }
+    if (!data_home.empty()) places.push_back(host_fs::join(data_home, "games/doom"));
+    std::string data_dirs = system.data_dirs;
+    if (auto d = env("XDG_DATA_DIRS"); d && !d->empty()) data_dirs = *d;
+    for (const std::string& d : split(data_dirs, ':'))
+        if (!d.empty()) places.push_back(host_fs::join(d, "games/doom"));
+    places.insert(places.end(), system.iwad_dirs.begin(), system.iwad_dirs.end());
+    return places;
+}
+
+WadKind wad_kind(const std::string& path) {
+    if (!regular_file(path)) return WadKind::Other;
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[12];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return WadKind::Other;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return WadKind::Other;
+    const std::uint64_t lumps = le32(h + 4);
+    const std::uint64_t dir = le32(h + 8);
+    if (lumps > 0x7FFFFFFF || dir > 0x7FFFFFFF || dir < 12 || dir + lumps * 16 > size) return WadKind::Other;
+    const std::string magic(reinterpret_cast<char*>(h), 4);
+    if (magic == "IWAD") return WadKind::Iwad;
+    if (magic == "PWAD") return WadKind::Pwad;
+    return WadKind::Other;
+}
+
+std::vector<std::string> find_iwads(const std::vector<std::string>& places) {
+    std::vector<std::string> found;
+    std::set<std::string> seen;
+    const auto consider = [&](const std::string& path) {
+        if (wad_kind(path) == WadKind::Iwad && seen.insert(identity(path)).second) found.push_back(path);
+    };
+    for (const std::string& place : places) {
+        if (regular_file(place)) {
+            consider(place);
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const host_fs::Entry& e : host_fs::list(place))
+            if (!e.is_dir && ends_with_wad(e.host_name)) names.push_back(e.host_name);
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) consider(host_fs::join(place, n));
+    }
+    return found;
+}
+
+const char kMarker[] = "Made by tarnwick-setup";
+
+bool made_here(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    // The marker stands in the file's first lines, after "#!/bin/sh" at most.
+    for (int i = 0; i < 3 && std::getline(in, line); ++i)
+        if (line.find(kMarker) != std::string::npos) return true;
+    return false;
+}
+
+std::string sh_quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::string dos_path_of(const std::string& folder, const std::string& home, std::string* error) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    if (ec) {
+        *error = folder + ": " + ec.message();
+        return {};
+    }
+    fs::path root = "/";
+    std::string drive = "Z:";
+    const fs::path home_real = home.empty() ? fs::path() : fs::canonical(home, ec);
+    if (!ec && !home_real.empty()) {
+        const fs::path rel = real.lexically_relative(home_real);
+        if (!rel.empty() && *rel.begin() != "..") {
+            root = home_real;
+            drive = "C:";
+        }
+    }
+    if (real == root) {
+        *error = real.string() + " is the root of drive " + drive + "; choose a folder inside it";
+        return {};
+    }
+    std::string dos = drive;
+    fs::path at = root;
+    for (const fs::path& part : real.lexically_relative(root)) {
+        const std::vector<host_fs::Entry> entries = host_fs::list(at.string());
+        auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const host_fs::Entry& e) { return e.is_dir && e.host_name == part.string(); });
+        if (it == entries.end()) {
+            *error = "cannot list " + at.string() + " to find the DOS name of " + part.string();
+            return {};
+        }
+        dos += "\\" + it->dos_name;
+        at /= part;
+    }
+    return dos;
+}
+
+std::string ini_text(const std::string& doom_dir, const std::string& add_ons) {
+    return std::string("% ") + kMarker +
+           ": the DOOM folder and its add-on folder as DOS paths\n"
+           "% (C: is your home folder, Z: is /). tarnwick-setup --force rewrites this file.\n"
+           "DoomDir=" + doom_dir + "\nAddOns=" + add_ons + "\n";
+}
+
+std::string shim_text(const std::string& engine, const std::string& iwad) {
+    return std::string("#!/bin/sh\n# ") + kMarker +
+           ": starts the engine with the IWAD and the menu's arguments.\n"
+           "exec " + sh_quote(engine) + " -iwad " + sh_quote(iwad) + " \"$@\"\n";
+}
+
+std::string desktop_string(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string desktop_exec_arg(const std::string& arg) {
+    // Reserved characters of the Exec key's quoting rules.
+    static const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string word;
+    const bool quote = arg.empty() || arg.find_first_of(reserved) != std::string::npos;
+    for (char c : arg) {
+        if (c == '%') {
+            word += "%%";
+        } else if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) {
+            word += '\\';
+            word += c;
+        } else {
+            word += c;
+        }
+    }
+    if (quote) word = "\"" + word + "\"";
+    return desktop_string(word);
+}
+
+std::string desktop_text(const std::string& folder, const std::string& program, const std::string& icon) {
+    const std::string name = fs::path(folder).filename().string();
+    return "# " + std::string(kMarker) + "\n"
+           "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=The Tarnwick! (" + desktop_string(name) + ")\n"
+           "GenericName=DOOM launcher\n"
+           "Comment=Start DOOM with the add-ons in " + desktop_string(folder) + "\n"
+           "Exec=" + desktop_exec_arg(program) + "\n"
+           "Path=" + desktop_string(folder) + "\n"
+           "Icon=" + desktop_string(icon) + "\n"
+           "Terminal=true\n"
+           "Categories=Game;ActionGame;\n";
+}
+
+std::string desktop_file_name(const std::string& folder, const std::string& home) {
+    fs::path rel = fs::path(folder).lexically_normal();
+    if (!home.empty()) {
+        const fs::path r = rel.lexically_relative(fs::path(home).lexically_normal());
+        if (!r.empty() && *r.begin() != ".." && r != ".") rel = r;
+    }
+    std::string id = "tarnwick";
+    for (const fs::path& part : rel) {
+        if (part == "/" || part.empty()) continue;
+        id += '-';
+        for (char c : part.string()) {
+            const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+            id += keep ? c : '_';
+        }
+    }
+    return id + ".desktop";
+}
+
+}  // namespace setup

@@ -1,0 +1,96 @@
+// tarnwick-setup: makes a DOOM folder the menu can run in (TARNWICK.INI,
+// a DOOM.EXE shim that starts an installed engine with an IWAD, and an empty
+// ADDONS folder), and optionally a desktop entry for it. A plain Linux
+// program beside the menu; these are its parts, apart from the command line.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace setup {
+
+// Reads an environment variable; nullopt when it is not set.
+using Getenv = std::function<std::optional<std::string>(const std::string&)>;
+Getenv process_env();
+
+// The fixed folders of the system that are searched besides those the
+// environment names.
+struct SystemPlaces {
+    std::vector<std::string> engine_dirs = {"/usr/games", "/usr/local/games"};
+    // XDG_DATA_DIRS when it is unset or empty.
+    std::string data_dirs = "/usr/local/share:/usr/share";
+    std::vector<std::string> iwad_dirs = {"/usr/share/games/doom", "/usr/local/share/games/doom"};
+};
+
+// The whole program: `args` without the program's name; `menu` the menu
+// program beside this one ("" when there is none). Returns the exit code:
+// 0 done, 1 no engine or IWAD, or a file that may not or cannot be written
+// (nothing is written then), 2 a wrong command line.
+int run(const std::vector<std::string>& args, const Getenv& env, const SystemPlaces& system, const std::string& menu,
+        std::ostream& out, std::ostream& err);
+
+// ---- Engines and IWADs ------------------------------------------------------
+
+// The engine programs looked for, the preferred first.
+const std::vector<std::string>& known_engines();
+// Folders searched for engines: PATH's (empty entries skipped), then the
+// games folders Debian installs into.
+std::vector<std::string> engine_dirs(const Getenv& env, const SystemPlaces& system);
+// Executable files named like a known engine, in the order of known_engines()
+// and of `dirs` within a name; each file once, however often it is reached.
+std::vector<std::string> find_engines(const std::vector<std::string>& dirs);
+// The engine --engine names: a path (it holds a '/') must name an executable
+// file and is made absolute; a bare name is looked for in `dirs`. "" when
+// there is none.
+std::string named_engine(const std::string& name, const std::vector<std::string>& dirs);
+
+// Where the engines look for IWADs, in their order: DOOMWADDIR, the entries
+// of DOOMWADPATH (folders or files), the user's data folder
+// ($XDG_DATA_HOME, default ~/.local/share) and the shared ones
+// ($XDG_DATA_DIRS, default system.data_dirs), each with games/doom, then
+// system.iwad_dirs (Debian's /usr/share/games/doom and
+// /usr/local/share/games/doom).
+std::vector<std::string> iwad_places(const Getenv& env, const SystemPlaces& system);
+
+enum class WadKind { Iwad, Pwad, Other };
+// A WAD's kind by its header: "IWAD" or "PWAD", a lump count and a
+// directory that lies inside the file. Anything else (or unreadable) is Other.
+WadKind wad_kind(const std::string& path);
+// The IWADs in `places`: a file entry itself, a folder's *.wad files (any
+// case) in name order; each file once.
+std::vector<std::string> find_iwads(const std::vector<std::string>& places);
+
+// ---- The files made -----------------------------------------------------------
+
+// The line that marks a file as made here: a file that has it may be
+// rewritten without --force.
+extern const char kMarker[];
+bool made_here(const std::string& path);
+
+// `text` as one word for sh: in single quotes, each ' written as '\''.
+std::string sh_quote(const std::string& text);
+
+// The DOS path of an existing host folder on the menu's default drive map
+// (C: is `home`, Z: is /): every part by the DOS name the menu lists it by,
+// its alias when the host name is no 8.3 name. "" with the reason in
+// `error` when the folder is the home folder or / itself, or cannot be read.
+std::string dos_path_of(const std::string& folder, const std::string& home, std::string* error);
+
+std::string ini_text(const std::string& doom_dir, const std::string& add_ons);
+std::string shim_text(const std::string& engine, const std::string& iwad);
+
+// The desktop entry for a DOOM folder: starts `program` there.
+std::string desktop_text(const std::string& folder, const std::string& program, const std::string& icon);
+// Its file name: "tarnwick-" and the folder's path from `home` (or from /),
+// letters, digits and '_' kept, every other byte '_', folders joined by '-'.
+std::string desktop_file_name(const std::string& folder, const std::string& home);
+// A string value of a desktop entry: \\, \n, \t and \r escaped.
+std::string desktop_string(const std::string& text);
+// One argument of a desktop entry's Exec key: quoted when it holds a blank or
+// a reserved character, '%' doubled, then escaped as a string value.
+std::string desktop_exec_arg(const std::string& arg);
+
+}  // namespace setup
