@@ -1,0 +1,210 @@
+// tarnwick-setup's parts: quoting, WAD headers, where engines and IWADs are
+// looked for, DOS names of folders, the desktop entry's escapes, and the
+// refusals of the whole run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "program_run.h"
+#include "setup.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A WAD header: magic, lump count, directory offset, then `extra` bytes.
+std::string wad(const std::string& magic, std::uint32_t lumps, std::uint32_t dir, std::size_t extra = 0) {
+    std::string h = magic;
+    for (std::uint32_t v : {lumps, dir})
+        for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return h + std::string(extra, '\0');
+}
+
+setup::Getenv env_of(const std::map<std::string, std::string>& vars) {
+    return [vars](const std::string& name) -> std::optional<std::string> {
+        auto it = vars.find(name);
+        if (it == vars.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+std::string executable(const TempDir& t, const std::string& rel) {
+    const std::string path = t.write(rel, "#!/bin/sh\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+const setup::SystemPlaces kNoSystem{{}, "", {}};
+
+}  // namespace
+
+TEST(ShQuote, EveryTextReachesTheProgramAsOneWordUnchanged) {
+    EXPECT_EQ(setup::sh_quote("it's"), "'it'\\''s'");
+    const std::string texts[] = {"plain", "it's", "'", "'''", "a b  c", "$HOME", "`id`", "$(id)", "\"q\"",
+                                 "back\\slash", "new\nline", "*?[a]", "~", "", "S\xC3\xBC\xC3\x9F" "er Tod", "-n"};
+    for (const std::string& text : texts) {
+        const ProgramRun r = run_program({"/bin/sh", "-c", "printf '%s|' " + setup::sh_quote(text)}, "/");
+        EXPECT_EQ(r.exit_code, 0) << text;
+        EXPECT_EQ(r.out, text + "|") << text;
+    }
+}
+
+TEST(WadKind, TheHeaderDecides) {
+    TempDir t;
+    struct Case {
+        std::string bytes;
+        setup::WadKind kind;
+    } cases[] = {
+        {wad("IWAD", 0, 12), setup::WadKind::Iwad},
+        {wad("IWAD", 2, 12, 32), setup::WadKind::Iwad},
+        {wad("PWAD", 1, 20, 24), setup::WadKind::Pwad},
+        {wad("IWAD", 2, 12, 31), setup::WadKind::Other},  // directory runs past the end
+        {wad("IWAD", 0, 4), setup::WadKind::Other},       // directory inside the header
+        {wad("iwad", 0, 12), setup::WadKind::Other},
+        {"IWAD", setup::WadKind::Other},  // too short for a header
+        {"", setup::WadKind::Other},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = t.write("w" + std::to_string(n++) + ".wad", c.bytes);
+        EXPECT_EQ(setup::wad_kind(path), c.kind) << n;
+    }
+    EXPECT_EQ(setup::wad_kind(t / "missing.wad"), setup::WadKind::Other);
+    EXPECT_EQ(setup::wad_kind(t.make_dir("folder.wad")), setup::WadKind::Other);
+}
+
+TEST(Iwads, PlacesInTheEnginesOrderAndEachFileOnce) {
+    TempDir t;
+    const auto places = setup::iwad_places(
+        env_of({{"DOOMWADDIR", t / "dir"}, {"DOOMWADPATH", t / "p1" + "::" + t / "p2/doom.wad"}, {"HOME", t / "home"},
+                {"XDG_DATA_DIRS", t / "s1" + ":" + t / "s2"}}),
+        setup::SystemPlaces{{}, "/unused", {t / "debian"}});
+    EXPECT_EQ(places, (std::vector<std::string>{t / "dir", t / "p1", t / "p2/doom.wad",
+                                                t / "home/.local/share/games/doom", t / "s1/games/doom",
+                                                t / "s2/games/doom", t / "debian"}));
+    // XDG_DATA_HOME replaces ~/.local/share; unset XDG_DATA_DIRS takes the system's.
+    EXPECT_EQ(setup::iwad_places(env_of({{"XDG_DATA_HOME", t / "data"}, {"HOME", t / "home"}}),
+                                 setup::SystemPlaces{{}, t / "shared", {}}),
+              (std::vector<std::string>{t / "data/games/doom", t / "shared/games/doom"}));
+
+    t.write("dir/b.WAD", wad("IWAD", 0, 12));
+    t.write("dir/a.wad", wad("IWAD", 0, 12));
+    t.write("dir/c.wad", wad("PWAD", 0, 12));
+    t.write("dir/d.txt", wad("IWAD", 0, 12));
+    t.write("p2/doom.wad", wad("IWAD", 0, 12));
+    fs::create_directory_symlink(t / "dir", t / "again");
+    EXPECT_EQ(setup::find_iwads({t / "dir", t / "missing", t / "p2/doom.wad", t / "again"}),
+              (std::vector<std::string>{t / "dir/a.wad", t / "dir/b.WAD", t / "p2/doom.wad"}));
+}
+
+TEST(Engines, KnownNamesInPreferenceOrderOnPathThenTheGamesFolders) {
+    TempDir t;
+    EXPECT_EQ(setup::engine_dirs(env_of({{"PATH", t / "a" + "::" + t / "b"}}), setup::SystemPlaces{{"/usr/games"}}),
+              (std::vector<std::string>{t / "a", t / "b", "/usr/games"}));
+    executable(t, "a/crispy-doom");
+    executable(t, "b/chocolate-doom");
+    executable(t, "b/crispy-doom");
+    t.write("a/woof", "not executable");
+    fs::create_directory_symlink(t / "b", t / "c");
+    EXPECT_EQ(setup::find_engines({t / "a", t / "b", t / "c"}),
+              (std::vector<std::string>{t / "b/chocolate-doom", t / "a/crispy-doom", t / "b/crispy-doom"}));
+    EXPECT_EQ(setup::named_engine("crispy-doom", {t / "b", t / "a"}), t / "b/crispy-doom");
+    EXPECT_EQ(setup::named_engine("my-port", {t / "a"}), "");
+    EXPECT_EQ(setup::named_engine(t / "a/woof", {}), "");
+    EXPECT_EQ(setup::named_engine(t / "a/../a/crispy-doom", {}), t / "a/crispy-doom");
+}
+
+TEST(DosPath, FoldersByTheNamesTheMenuResolves) {
+    TempDir t;
+    t.make_dir("home/My Games/doom");
+    t.make_dir("home/DOOM");
+    t.make_dir("home/.hidden games");
+    t.make_dir("outside/Long Name");
+    std::string error;
+    struct Case {
+        std::string folder, dos;
+    } cases[] = {
+        {t / "home/DOOM", "C:\\DOOM"},
+        {t / "home/My Games/doom", "C:\\MYGAME~1\\DOOM"},
+        {t / "home/.hidden games", "C:\\HIDDEN~1"},
+        {t / "home/DOOM/../My Games", "C:\\MYGAME~1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(setup::dos_path_of(c.folder, t / "home", &error), c.dos) << c.folder;
+    // Outside the home folder: drive Z:, the whole path from /.
+    const std::string z = setup::dos_path_of(t / "outside/Long Name", t / "home", &error);
+    EXPECT_EQ(z.substr(0, 3), "Z:\\");
+    EXPECT_EQ(z.substr(z.size() - 17), "\\OUTSIDE\\LONGNA~1");
+    EXPECT_EQ(setup::dos_path_of(t / "home", t / "home", &error), "");
+    EXPECT_NE(error.find("root of drive C:"), std::string::npos);
+    EXPECT_EQ(setup::dos_path_of(t / "missing", t / "home", &error), "");
+}
+
+TEST(Desktop, ExecArgumentsAndNamesAreEscaped) {
+    struct Case {
+        std::string arg, exec;
+    } exec_cases[] = {
+        {"/usr/games/tarnwick", "/usr/games/tarnwick"},
+        {"/opt/my games/tarnwick", "\"/opt/my games/tarnwick\""},
+        {"/opt/100%/tarnwick", "/opt/100%%/tarnwick"},
+        {"/opt/$x/t", "\"/opt/\\\\$x/t\""},  // \$ inside quotes, its backslash escaped again as a string
+        {"/opt/a\"b", "\"/opt/a\\\\\"b\""},
+    };
+    for (const Case& c : exec_cases) EXPECT_EQ(setup::desktop_exec_arg(c.arg), c.exec) << c.arg;
+    EXPECT_EQ(setup::desktop_string("a\\b\nc"), "a\\\\b\\nc");
+
+    struct Name {
+        std::string folder, file;
+    } names[] = {
+        {"/home/u/DOOM", "tarnwick-DOOM.desktop"},
+        {"/home/u/My Games/doom", "tarnwick-My_Games-doom.desktop"},
+        {"/srv/doom", "tarnwick-srv-doom.desktop"},
+    };
+    for (const Name& n : names) EXPECT_EQ(setup::desktop_file_name(n.folder, "/home/u"), n.file) << n.folder;
+}
+
+TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
+    TempDir t;
+    executable(t, "bin/chocolate-doom");
+    t.write("wads/doom2.wad", wad("IWAD", 0, 12));
+    const std::string pwad = t.write("wads/addon.wad", wad("PWAD", 0, 12));
+    const std::map<std::string, std::string> base = {{"HOME", t / "home"}, {"PATH", t / "bin"},
+                                                     {"DOOMWADDIR", t / "wads"}};
+    const auto with = [&](std::map<std::string, std::string> changes) {
+        std::map<std::string, std::string> vars = base;
+        for (auto& [k, v] : changes) vars[k] = v;
+        return vars;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        int code;
+        std::vector<std::string> said;
+    } cases[] = {
+        {{}, with({{"PATH", t / "nothing"}}), 1, {"no DOOM engine found", "sudo apt install chocolate-doom", "crispy-doom"}},
+        {{"--engine", "woof"}, base, 1, {"no DOOM engine \"woof\"", "sudo apt install chocolate-doom"}},
+        {{}, with({{"DOOMWADDIR", t / "nothing"}}), 1, {"no IWAD found", t / "nothing", "sudo apt install freedoom"}},
+        {{"--iwad", pwad}, base, 1, {"is an add-on (a PWAD)", "sudo apt install freedoom"}},
+        {{"--iwad", t / "none.wad"}, base, 1, {"is no IWAD"}},
+        {{"--frobnicate"}, base, 2, {"unknown option --frobnicate", "Usage: tarnwick-setup"}},
+        {{"--engine"}, base, 2, {"--engine needs a value"}},
+        {{"--force=yes"}, base, 2, {"--force takes no value"}},
+        {{"one", "two"}, base, 2, {"one FOLDER only"}},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        const std::string label = c.args.empty() ? "(no arguments)" : c.args[0];
+        EXPECT_EQ(setup::run(c.args, env_of(c.env), kNoSystem, "", out, err), c.code) << label;
+        for (const std::string& s : c.said) EXPECT_NE(err.str().find(s), std::string::npos) << label << ": " << err.str();
+        EXPECT_FALSE(fs::exists(t / "home/DOOM")) << label;
+    }
+    // The same with everything there makes the folder.
+    std::ostringstream out, err;
+    EXPECT_EQ(setup::run({}, env_of(base), kNoSystem, "", out, err), 0) << err.str();
+    EXPECT_TRUE(fs::exists(t / "home/DOOM/DOOM.EXE"));
+    EXPECT_NE(out.str().find("cd '" + t / "home/DOOM" + "' && tarnwick"), std::string::npos) << out.str();
+}
