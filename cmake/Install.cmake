@@ -1,9 +1,10 @@
-# cmake --install: the program (its install rule is made with the target in
-# launcher/), the man page, the desktop entry and its icon (tools/icon), the
-# NOTICE the Hershey font licence asks for, the copyright file and the user's
-# guide.
+# cmake --install: the programs (their install rules are made with the targets
+# in launcher/ and setup/), the man pages, the desktop entry and its icon
+# (tools/icon), the NOTICE the Hershey font licence asks for, the copyright
+# file and the user's guide.
 include(GNUInstallDirs)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/tarnwick.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/tarnwick.1 ${PROJECT_SOURCE_DIR}/docs/tarnwick-setup.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/tarnwick.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/NOTICE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnwick)
