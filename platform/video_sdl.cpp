@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -117,6 +118,18 @@ int choose_scale() {
     return std::max(1, std::min(r.w / fb::kWidth, r.h / fb::kHeight));
 }
 
+// X11 turns the UTF-8 title into its window properties by the character
+// type locale, which the program leaves at "C" (so only ASCII would pass):
+// the call runs with a UTF-8 one.
+template <typename Call>
+void with_utf8_ctype(Call call) {
+    const char* now = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = now != nullptr ? now : "C";
+    const bool switched = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    call();
+    if (switched) std::setlocale(LC_CTYPE, saved.c_str());
+}
+
 [[noreturn]] void cannot_open(const char* what) {
     std::fflush(stdout);
     std::fprintf(stderr, "The Tarnwick!: cannot open the window: %s (%s)\n", what, SDL_GetError());
@@ -159,8 +172,10 @@ void open() {
 
     auto* w = new Window;
     const int scale = choose_scale();
-    w->win = SDL_CreateWindow(window_title::get().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              fb::kWidth * scale, fb::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    with_utf8_ctype([&] {
+        w->win = SDL_CreateWindow(window_title::get().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  fb::kWidth * scale, fb::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    });
     if (w->win == nullptr) cannot_open("no window");
     w->ren = SDL_CreateRenderer(w->win, -1, 0);
     if (w->ren == nullptr) w->ren = SDL_CreateRenderer(w->win, -1, SDL_RENDERER_SOFTWARE);
@@ -242,7 +257,7 @@ void place_pointer(int x, int y) {
 }
 
 void set_title(const std::string& title) {
-    if (g_window != nullptr) SDL_SetWindowTitle(g_window->win, title.c_str());
+    if (g_window != nullptr) with_utf8_ctype([&] { SDL_SetWindowTitle(g_window->win, title.c_str()); });
 }
 
 void handle_event(const SDL_Event& e) {

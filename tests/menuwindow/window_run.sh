@@ -1,7 +1,8 @@
 #!/bin/bash
-# Runs the menu in an Xvfb window: Down, Enter (the fake game runs), then Esc
-# in the menu that comes back. Checks the game's arguments, the closing notice
-# and exit code 0.
+# Runs the menu in an Xvfb window: Down, Enter (the fake game runs), then End
+# and Esc in the menu that comes back. Checks the game's arguments, the
+# window's title naming the long host name of the last add-on, the closing
+# notice and exit code 0.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tarnwick=$1
@@ -46,6 +47,7 @@ printf 'DoomDir=C:\\DOOM\nAddOns=C:\\DOOM\\ADDONS\n' >"$root/C/TARNWICK.INI"
 cp "$fake_doom" "$root/C/DOOM/DOOM.EXE"
 echo PWAD >"$root/C/DOOM/ADDONS/A.WAD"
 echo PWAD >"$root/C/DOOM/ADDONS/MYMAP.WAD"
+echo PWAD >"$root/C/DOOM/ADDONS/Zebra Long Name.wad"
 
 # The server tells its display number once it accepts clients.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root/display" >/dev/null 2>&1 &
@@ -76,7 +78,14 @@ type_keys() {
 type_keys Down Return || fail "no menu window"
 wait_for 200 grep -q '^end$' "$root/game.log" || fail "the game was not started"
 sleep 1
-type_keys Escape || fail "no menu window after the game"
+type_keys End || fail "no menu window after the game"
+# The list shows ZEBRAL~1.WAD; the title names the file.
+wid=$(xdotool search --onlyvisible --class 'tarnwick' 2>/dev/null | head -n1)
+[ -n "$wid" ] || wid=$(xdotool getwindowfocus)
+long_title="The Tarnwick! $(printf '\342\200\224') Zebra Long Name.wad"
+titled() { [ "$(xdotool getwindowname "$wid")" = "$long_title" ]; }
+wait_for 100 titled || fail "the window title is \"$(xdotool getwindowname "$wid")\", not \"$long_title\""
+xdotool key Escape
 
 for _ in $(seq 200); do
     kill -0 "$prog_pid" 2>/dev/null || break
