@@ -136,14 +136,19 @@ WadKind wad_kind(const std::string& path) {
     if (!regular_file(path)) return WadKind::Other;
     std::ifstream in(path, std::ios::binary);
     unsigned char h[12];
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return WadKind::Other;
+    in.read(reinterpret_cast<char*>(h), sizeof h);
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) return WadKind::Other;
-    const std::uint64_t lumps = le32(h + 4);
-    const std::uint64_t dir = le32(h + 8);
-    if (lumps > 0x7FFFFFFF || dir > 0x7FFFFFFF || dir < 12 || dir + lumps * 16 > size) return WadKind::Other;
-    const std::string magic(reinterpret_cast<char*>(h), 4);
+    return wad_kind_of(h, static_cast<std::size_t>(in.gcount()), size);
+}
+
+WadKind wad_kind_of(const unsigned char* header, std::size_t length, std::uint64_t file_size) {
+    if (length < 12) return WadKind::Other;
+    const std::uint64_t lumps = le32(header + 4);
+    const std::uint64_t dir = le32(header + 8);
+    if (lumps > 0x7FFFFFFF || dir > 0x7FFFFFFF || dir < 12 || dir + lumps * 16 > file_size) return WadKind::Other;
+    const std::string magic(reinterpret_cast<const char*>(header), 4);
     if (magic == "IWAD") return WadKind::Iwad;
     if (magic == "PWAD") return WadKind::Pwad;
     return WadKind::Other;

@@ -4,6 +4,8 @@
 // program beside the menu; these are its parts, apart from the command line.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -59,6 +61,8 @@ enum class WadKind { Iwad, Pwad, Other };
 // A WAD's kind by its header: "IWAD" or "PWAD", a lump count and a
 // directory that lies inside the file. Anything else (or unreadable) is Other.
 WadKind wad_kind(const std::string& path);
+// The same from the file's first `length` bytes (at most 12 are read) and its size.
+WadKind wad_kind_of(const unsigned char* header, std::size_t length, std::uint64_t file_size);
 // The IWADs in `places`: a file entry itself, a folder's *.wad files (any
 // case) in name order; each file once.
 std::vector<std::string> find_iwads(const std::vector<std::string>& places);
