@@ -220,6 +220,9 @@ int run(const std::vector<std::string>& args, const Getenv& env, const SystemPla
         }
         engine = engines.front();
     }
+    // The shim runs in the DOOM folder: a path found through a relative PATH
+    // entry must not depend on where this program ran.
+    engine = fs::absolute(engine).lexically_normal().string();
 
     // The IWAD.
     std::vector<std::string> iwads;
@@ -243,7 +246,7 @@ int run(const std::vector<std::string>& args, const Getenv& env, const SystemPla
             for (const std::string& p : places) where += "\n  " + p;
             return fail(s, "no IWAD found; looked in:" + where + "\n" + kIwadPackages);
         }
-        iwad = iwads.front();
+        iwad = fs::absolute(iwads.front()).lexically_normal().string();
     }
 
     // The folder.
