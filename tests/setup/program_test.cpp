@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "program_run.h"
+#include "setup.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -131,7 +132,7 @@ TEST_F(Home, DefaultFolderWithADesktopEntryAndTheEngineNamed) {
               "Name=The Tarnwick! (DOOM)\n"
               "GenericName=DOOM launcher\n"
               "Comment=Start DOOM with the add-ons in " + folder + "\n"
-              "Exec=" + kMenu + "\n"
+              "Exec=" + setup::desktop_exec_arg(kMenu) + "\n"
               "Path=" + folder + "\n"
               "Icon=tarnwick\n"
               "Terminal=true\n"
