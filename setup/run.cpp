@@ -253,6 +253,7 @@ int run(const std::vector<std::string>& args, const Getenv& env, const SystemPla
     const fs::path folder = fs::absolute(o.folder.empty() ? fs::path(home) / "DOOM" : fs::path(o.folder))
                                 .lexically_normal();
     std::error_code ec;
+    const bool folder_made = !fs::exists(folder, ec);
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) return fail(s, "cannot make the folder " + folder.string());
     std::string why;
@@ -262,7 +263,8 @@ int run(const std::vector<std::string>& args, const Getenv& env, const SystemPla
     // ADDONS, or a folder the menu takes for it.
     std::string addons_name = "ADDONS";
     for (const std::string& n : same_dos_name(folder, addons_name)) {
-        if (!fs::is_directory(folder / n, ec)) return fail(s, (folder / n).string() + " is no folder; move it away first");
+        if (!fs::is_directory(folder / n, ec))
+            return fail(s, (folder / n).string() + " is no folder; move it away first");
         addons_name = n;
     }
     const bool addons_made = !fs::exists(folder / addons_name, ec);
@@ -294,7 +296,10 @@ int run(const std::vector<std::string>& args, const Getenv& env, const SystemPla
             refused = true;
         }
     }
-    if (refused) return 1;
+    if (refused) {
+        if (folder_made) fs::remove(folder, ec);
+        return 1;
+    }
 
     fs::create_directory(folder / addons_name, ec);
     if (ec) return fail(s, "cannot make " + (folder / addons_name).string() + ": " + ec.message());
@@ -306,18 +311,19 @@ int run(const std::vector<std::string>& args, const Getenv& env, const SystemPla
     out << "IWAD:   " << iwad << "\n";
     list_choices(s, "IWADs", iwads);
     out << "Made in " << folder.string() << ":\n"
-              << "  TARNWICK.INI  DoomDir=" << doom_dir << ", AddOns=" << doom_dir << "\\ADDONS\n"
-              << "  DOOM.EXE      runs the engine with the IWAD and the menu's choices\n"
-              << "  " << std::left << std::setw(14) << addons_name + "/" << (addons_made ? "empty: " : "kept: ") << "put your add-on .wad files here\n";
+        << "  TARNWICK.INI  DoomDir=" << doom_dir << ", AddOns=" << doom_dir << "\\ADDONS\n"
+        << "  DOOM.EXE      runs the engine with the IWAD and the menu's choices\n"
+        << "  " << std::left << std::setw(14) << addons_name + "/" << (addons_made ? "empty: " : "kept: ")
+        << "put your add-on .wad files here\n";
     if (o.desktop) out << "  desktop entry " << (targets.back().folder / targets.back().name).string() << "\n";
-    // A doom_dir deeper than this leaves no room for an add-on's name in the
-    // 126 characters of a DOS command line.
+    // A DOOM folder deeper than this leaves no room for an add-on's name in
+    // the 126 characters of a DOS command line.
     if (doom_dir.size() + 7 > 78)
         err << "tarnwick-setup: warning: " << doom_dir
-                  << "\\ADDONS is too long a DOS path for the game's command line; "
-                     "an add-on from it cannot be started. A shorter FOLDER works.\n";
+            << "\\ADDONS is too long a DOS path for the game's command line; "
+               "an add-on from it cannot be started. A shorter FOLDER works.\n";
     out << "Put at least one add-on .wad into " << addons_name << ", then start the menu with:\n"
-              << "  cd " << sh_quote(folder.string()) << " && " << menu_command(menu, env) << "\n";
+        << "  cd " << sh_quote(folder.string()) << " && " << menu_command(menu, env) << "\n";
     return 0;
 }
 

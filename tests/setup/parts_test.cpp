@@ -185,7 +185,8 @@ TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
         int code;
         std::vector<std::string> said;
     } cases[] = {
-        {{}, with({{"PATH", t / "nothing"}}), 1, {"no DOOM engine found", "sudo apt install chocolate-doom", "crispy-doom"}},
+        {{}, with({{"PATH", t / "nothing"}}), 1,
+         {"no DOOM engine found", "sudo apt install chocolate-doom", "crispy-doom"}},
         {{"--engine", "woof"}, base, 1, {"no DOOM engine \"woof\"", "sudo apt install chocolate-doom"}},
         {{}, with({{"DOOMWADDIR", t / "nothing"}}), 1, {"no IWAD found", t / "nothing", "sudo apt install freedoom"}},
         {{"--iwad", pwad}, base, 1, {"is an add-on (a PWAD)", "sudo apt install freedoom"}},
@@ -194,12 +195,15 @@ TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
         {{"--engine"}, base, 2, {"--engine needs a value"}},
         {{"--force=yes"}, base, 2, {"--force takes no value"}},
         {{"one", "two"}, base, 2, {"one FOLDER only"}},
+        {{"--desktop"}, base, 1, {"tarnwick-DOOM.desktop exists and was not made by tarnwick-setup"}},
     };
+    t.write("home/.local/share/applications/tarnwick-DOOM.desktop", "[Desktop Entry]\nName=Mine\n");
     for (const Case& c : cases) {
         std::ostringstream out, err;
         const std::string label = c.args.empty() ? "(no arguments)" : c.args[0];
         EXPECT_EQ(setup::run(c.args, env_of(c.env), kNoSystem, "", out, err), c.code) << label;
-        for (const std::string& s : c.said) EXPECT_NE(err.str().find(s), std::string::npos) << label << ": " << err.str();
+        for (const std::string& s : c.said)
+            EXPECT_NE(err.str().find(s), std::string::npos) << label << ": " << err.str();
         EXPECT_FALSE(fs::exists(t / "home/DOOM")) << label;
     }
     // The same with everything there makes the folder.

@@ -170,7 +170,8 @@ TEST_F(Home, OwnFilesAreRewrittenOthersOnlyWithForce) {
     const ProgramRun refused = setup({"--desktop"});
     EXPECT_EQ(refused.exit_code, 1);
     for (const char* name : {"doom.exe", "TARNWICK.INI"})
-        EXPECT_NE(refused.err.find(folder + "/" + std::string(name) + " exists and was not made by tarnwick-setup; left alone (--force"),
+        EXPECT_NE(refused.err.find(folder + "/" + std::string(name) +
+                                   " exists and was not made by tarnwick-setup; left alone (--force"),
                   std::string::npos)
             << refused.err;
     EXPECT_EQ(read_host_file(folder + "/doom.exe"), mine);
