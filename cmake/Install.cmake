@@ -19,7 +19,7 @@ set(CPACK_PACKAGE_VENDOR "The Tarnwick! developers")
 set(CPACK_PACKAGE_CONTACT "The Tarnwick! developers <tarnwick@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "menu that starts DOOM with a chosen level, skill, saved game and add-on")
 set(CPACK_PACKAGE_DESCRIPTION
-    "The Tarnwick! is a 640x480, 16-colour menu that lists the add-on WAD files of a folder, marks the level an add-on replaces, and starts DOOM.EXE with the chosen episode, level, skill, saved game and add-on: natively (a source port, or a script) or, for an MS-DOS DOOM.EXE, under DOSBox.")
+    "The Tarnwick! is a 640x480, 16-colour menu that lists the add-on WAD files of a folder, marks the level an add-on replaces, and starts DOOM.EXE with the chosen episode, level, skill, saved game and add-on: natively (a source port, or a script) or, for an MS-DOS DOOM.EXE, under DOSBox. tarnwick-setup makes a DOOM folder for it from an installed engine and IWAD.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

@@ -27,16 +27,20 @@ deb=$(ls "$work"/out/tarnwick_"$version"_*.deb 2>/dev/null)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
 cat >"$work/expected" <<LIST
 ./usr/bin/tarnwick
+./usr/bin/tarnwick-setup
 ./usr/share/applications/tarnwick.desktop
 ./usr/share/doc/tarnwick/NOTICE
 ./usr/share/doc/tarnwick/README.md
 ./usr/share/doc/tarnwick/copyright
 ./usr/share/icons/hicolor/48x48/apps/tarnwick.png
 ./usr/share/man/man1/tarnwick.1
+./usr/share/man/man1/tarnwick-setup.1
 LIST
 sort -o "$work/expected" "$work/expected"
 diff "$work/expected" "$work/files" || fail "the package's files differ (- expected, + found)"
-dpkg-deb -c "$deb" | grep -q '^-rwxr-xr-x .* \./usr/bin/tarnwick$' || fail "usr/bin/tarnwick is not executable"
+for program in tarnwick tarnwick-setup; do
+    dpkg-deb -c "$deb" | grep -q "^-rwxr-xr-x .* \./usr/bin/$program\$" || fail "usr/bin/$program is not executable"
+done
 
 # The control fields: dependencies read from the program, the games as
 # suggestions.
@@ -50,8 +54,8 @@ for lib in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
 done
 dpkg-deb -I "$deb" | grep -q '^ Description: ' || fail "no Description"
 
-# Unpacked: the desktop entry names the icon, the icon is a 48x48 PNG, the
-# program answers --version.
+# Unpacked: the desktop entry names the icon, the icon is a 48x48 PNG, both
+# programs answer --version.
 dpkg-deb -x "$deb" "$work/root"
 grep -qx 'Icon=tarnwick' "$work/root/usr/share/applications/tarnwick.desktop" || fail "the desktop entry names no icon"
 grep -qx 'Exec=tarnwick' "$work/root/usr/share/applications/tarnwick.desktop" || fail "the desktop entry runs no tarnwick"
@@ -60,6 +64,8 @@ header=$(od -An -tx1 -N24 "$work/root/usr/share/icons/hicolor/48x48/apps/tarnwic
 grep -q 'Upstream-Name: tarnwick' "$work/root/usr/share/doc/tarnwick/copyright" || fail "the copyright file is not one"
 out=$(cd "$work" && env -u DISPLAY TARNWICK_VIDEO= "$work/root/usr/bin/tarnwick" --version </dev/null 2>&1)
 [ "$out" = "The Tarnwick! $version" ] || fail "the unpacked program's --version said: $out"
+out=$("$work/root/usr/bin/tarnwick-setup" --version </dev/null 2>&1)
+[ "$out" = "tarnwick-setup $version" ] || fail "the unpacked tarnwick-setup's --version said: $out"
 
 [ "$failures" -eq 0 ] && echo "tarnwick_${version} package: all checks passed"
 exit "$failures"
