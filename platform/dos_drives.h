@@ -19,8 +19,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace host_fs {
+class Listing;
+}
 
 namespace dos {
 
@@ -100,10 +105,11 @@ struct FindRecord {
     std::string name;          // DOS name, at most 12 characters
     unsigned attrib = 0;       // Attrib bits of the entry found
     std::uint32_t size = 0;    // file size in bytes, clipped to 32 bits
-    // Search state: the matches still to report, in ascending name order.
-    std::vector<std::string> pending_names;
-    std::vector<unsigned> pending_attribs;
-    std::vector<std::uint32_t> pending_sizes;
+    // Search state: the folder's listing and the matches in it, in ascending
+    // name order; size and read-only bit are read as each match is reported.
+    std::string folder;
+    std::shared_ptr<const host_fs::Listing> listing;
+    std::vector<std::uint32_t> matches;
     std::size_t next = 0;
 };
 
