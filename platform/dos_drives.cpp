@@ -400,15 +400,32 @@ int find_next(FindRecord* record) {
         set_last_error(ERR_NO_MORE_FILES);
         return -1;
     }
-    const host_fs::Name& e = record->listing->names()[record->matches[record->next]];
+    record->name = record->listing->names()[record->matches[record->next]].dos_name;
     ++record->next;
-    // A match removed since the search began is still reported, as found.
-    host_fs::Entry details;
-    if (!host_fs::entry_details(record->folder, e, &details)) static_cast<host_fs::Name&>(details) = e;
-    record->name = e.dos_name;
-    record->attrib = (e.is_dir ? FA_DIREC : 0u) | (e.hidden ? FA_HIDDEN : 0u) | (details.read_only ? FA_RDONLY : 0u);
-    record->size = static_cast<std::uint32_t>(std::min<std::uint64_t>(details.size, UINT32_MAX));
     return 0;
+}
+
+namespace {
+
+// The entry a search reported last, with what the file itself tells now; a
+// match removed since the search began keeps what the folder told.
+host_fs::Entry reported(const FindRecord& record) {
+    host_fs::Entry details;
+    if (!record.listing || record.next == 0) return details;
+    const host_fs::Name& e = record.listing->names()[record.matches[record.next - 1]];
+    if (!host_fs::entry_details(record.folder, e, &details)) static_cast<host_fs::Name&>(details) = e;
+    return details;
+}
+
+}  // namespace
+
+unsigned FindRecord::attrib() const {
+    host_fs::Entry e = reported(*this);
+    return (e.is_dir ? FA_DIREC : 0u) | (e.hidden ? FA_HIDDEN : 0u) | (e.read_only ? FA_RDONLY : 0u);
+}
+
+std::uint32_t FindRecord::size() const {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(reported(*this).size, UINT32_MAX));
 }
 
 }  // namespace dos

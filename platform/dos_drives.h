@@ -102,11 +102,14 @@ enum Attrib : unsigned {
 
 // One directory search. find_first fills it; find_next moves it on.
 struct FindRecord {
-    std::string name;          // DOS name, at most 12 characters
-    unsigned attrib = 0;       // Attrib bits of the entry found
-    std::uint32_t size = 0;    // file size in bytes, clipped to 32 bits
+    std::string name;  // DOS name, at most 12 characters
+    // Attrib bits of the entry found and its size in bytes, clipped to 32
+    // bits: read from the file when asked (0 when it is gone by then), so a
+    // search that wants names only costs no call per file.
+    unsigned attrib() const;
+    std::uint32_t size() const;
     // Search state: the folder's listing and the matches in it, in ascending
-    // name order; size and read-only bit are read as each match is reported.
+    // name order.
     std::string folder;
     std::shared_ptr<const host_fs::Listing> listing;
     std::vector<std::uint32_t> matches;

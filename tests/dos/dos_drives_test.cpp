@@ -206,15 +206,15 @@ TEST_F(DosDrivesTest, SearchAttributesAndErrors) {
     dos::FindRecord rec;
     ASSERT_EQ(dos::find_first("C:\\DOOM\\ADDONS\\R*.WAD", &rec, 0), 0);
     EXPECT_EQ(rec.name, "READONLY.WAD");
-    EXPECT_EQ(rec.size, 1u);
+    EXPECT_EQ(rec.size(), 1u);
     if (geteuid() != 0) {
-        EXPECT_EQ(rec.attrib, dos::FA_RDONLY);
+        EXPECT_EQ(rec.attrib(), dos::FA_RDONLY);
     }
     EXPECT_EQ(dos::find_next(&rec), -1);
     EXPECT_EQ(dos::last_error(), dos::ERR_NO_MORE_FILES);
 
     ASSERT_EQ(dos::find_first("C:\\DOOM\\ADDONS\\X.*", &rec, dos::FA_DIREC), 0);
-    EXPECT_EQ(rec.attrib, dos::FA_DIREC);
+    EXPECT_EQ(rec.attrib(), dos::FA_DIREC);
 
     EXPECT_EQ(dos::find_first("C:\\DOOM\\ADDONS\\*.EXE", &rec, 0), -1);
     EXPECT_EQ(dos::last_error(), dos::ERR_NO_MORE_FILES);
@@ -313,11 +313,11 @@ TEST_F(DosDrivesTest, LookupsSeeEntriesAddedAndRemovedSinceTheLastOne) {
     dos::FindRecord rec;
     ASSERT_EQ(dos::find_first("C:\\DOOM\\ADDONS\\?.WAD", &rec, 0), 0);
     EXPECT_EQ(rec.name, "A.WAD");
-    EXPECT_EQ(rec.size, 5u);
+    EXPECT_EQ(rec.size(), 5u);
     ASSERT_EQ(dos::find_next(&rec), 0);
     EXPECT_EQ(rec.name, "B.WAD");
     if (geteuid() != 0) {
-        EXPECT_EQ(rec.attrib, dos::FA_RDONLY);
+        EXPECT_EQ(rec.attrib(), dos::FA_RDONLY);
     }
     std::vector<std::string> without_away = before;
     without_away.erase(without_away.begin() + 1);
