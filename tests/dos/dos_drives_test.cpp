@@ -330,11 +330,12 @@ TEST_F(DosDrivesTest, FilesAddedInQuickSuccessionAreEachSeen) {
     // leave its times as they were.
     t.make_dir("c/QUICK");
     for (int i = 0; i < 100; ++i) {
-        std::string name = "q" + std::to_string(i) + ".wad";
+        const std::string number = std::to_string(i);
+        const std::string name = std::string("q").append(number).append(".wad");
         t.write("c/QUICK/" + name, "");
         std::vector<std::string> found = search("C:\\QUICK\\*.WAD", 0);
         ASSERT_EQ(found.size(), static_cast<std::size_t>(i + 1));
         // Found under its own (lower-case) host name, not appended as given.
-        ASSERT_EQ(dos::host_path("C:\\QUICK\\Q" + std::to_string(i) + ".WAD"), t / ("c/QUICK/" + name));
+        ASSERT_EQ(dos::host_path(std::string("C:\\QUICK\\Q").append(number).append(".WAD")), t / ("c/QUICK/" + name));
     }
 }

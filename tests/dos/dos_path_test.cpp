@@ -50,7 +50,8 @@ std::vector<std::string> reference_dos_names(const std::vector<std::string>& hos
         if (ext.size() > 3) ext.resize(3);
         if (!ext.empty()) ext = "." + ext;
         for (unsigned n = 1;; ++n) {
-            std::string tail = "~" + std::to_string(n);
+            std::string tail = std::to_string(n);
+            tail.insert(tail.begin(), '~');
             std::string candidate = base.substr(0, 8 - tail.size()) + tail + ext;
             if (taken.insert(candidate).second) {
                 names[i] = candidate;
