@@ -13,6 +13,10 @@
 // regular files (or links to them) and folders are seen; sockets, pipes and
 // devices are never listed or opened.
 //
+// A folder's listing is read once and kept while the folder is unchanged (see
+// host_fs::cached_list), so a path lookup costs about the same in a folder
+// of a hundred thousand entries as in one of ten.
+//
 // Failing calls set the DOS-style last error number (see DosError), kept apart
 // from errno.
 #pragma once
