@@ -5,14 +5,6 @@
 
 #include "graphics.h"
 
-namespace {
-
-// The current entry's index is a signed 16-bit number; entries beyond its
-// range are not taken.
-constexpr std::size_t kMaxEntries = 0x7FFF;
-
-}  // namespace
-
 ListBox::ListBox() : ThreeD_Box() {}
 
 ListBox::ListBox(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d,
@@ -43,7 +35,7 @@ void ListBox::FillText(char** LISTTEXT) {
     }
     std::size_t n = 0;
     if (LISTTEXT != nullptr) {
-        while (n < kMaxEntries && LISTTEXT[n] != nullptr) ++n;
+        while (n < ListBox::MaxEntries && LISTTEXT[n] != nullptr) ++n;
     }
     LText = new char*[n + 1];
     LText[0] = nullptr;

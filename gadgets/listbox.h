@@ -13,7 +13,12 @@ public:
             unsigned tc);
     ~ListBox() override;
 
-    // Copies the null-terminated array of strings; the caller keeps its own.
+    // The most entries FillText takes: the current entry's index is a signed
+    // 16-bit number.
+    static constexpr unsigned MaxEntries = 0x7FFF;
+
+    // Copies the null-terminated array of strings, up to MaxEntries of them;
+    // the caller keeps its own.
     void FillText(char** LISTTEXT);
     // Text size sz (font 0) and horizontal justification st; fits the rows,
     // draws the frame and the first window, entry 0 current.

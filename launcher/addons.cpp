@@ -60,5 +60,11 @@ int FillDirArray(const char* Wad_Dir) {
         ++fcountr;
         test = dos::find_next(&secfile);
     }
+    // The list box shows only so many; say so while the text screen is up.
+    if (fcountr > ListBox::MaxEntries) {
+        std::printf("Too many WAD files: %u found, %u left out (the list holds %u).\n", fcountr,
+                    fcountr - ListBox::MaxEntries, ListBox::MaxEntries);
+        std::fflush(stdout);
+    }
     return static_cast<int>(fcountr);
 }

@@ -106,11 +106,10 @@ void init_map() {
     // The working folder in DOS names; stop where a folder cannot be listed.
     std::string host = g_map.root[best];
     for (const std::string& part : best_parts) {
-        std::vector<host_fs::Entry> entries = host_fs::list(host);
-        auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const host_fs::Entry& e) { return e.is_dir && e.host_name == part; });
-        if (it == entries.end()) break;
-        g_map.cwd[best].push_back(it->dos_name);
+        std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(host);
+        const host_fs::Name* e = listing ? listing->find_host(part) : nullptr;
+        if (!e || !e->is_dir) break;
+        g_map.cwd[best].push_back(e->dos_name);
         host = host_fs::join(host, part);
     }
 }
@@ -169,19 +168,6 @@ bool parse(const std::string& path, Parsed* out) {
     return true;
 }
 
-// Finds `name` among a folder's entries: by DOS name (aliases included),
-// then by host name, both without regard to case.
-const host_fs::Entry* find_entry(const std::vector<host_fs::Entry>& entries, const std::string& name) {
-    std::string up = to_upper(name);
-    for (const host_fs::Entry& e : entries) {
-        if (e.dos_name == up) return &e;
-    }
-    for (const host_fs::Entry& e : entries) {
-        if (to_upper(e.host_name) == up) return &e;
-    }
-    return nullptr;
-}
-
 // Walks the parts of `parsed` from the drive's root, filling the host path
 // and the DOS names met on the way. Parts that do not exist fail the walk, or
 // are appended as given when `allow_missing` (then *exists is false).
@@ -192,11 +178,11 @@ bool walk(const Parsed& parsed, bool allow_missing, std::string* host, std::vect
     *exists = true;
     for (std::size_t i = 0; i < parsed.parts.size(); ++i) {
         const std::string& part = parsed.parts[i];
-        const host_fs::Entry* e = nullptr;
-        std::vector<host_fs::Entry> entries;
+        const host_fs::Name* e = nullptr;
+        std::shared_ptr<const host_fs::Listing> listing;
         if (*exists) {
-            entries = host_fs::list(*host);
-            e = find_entry(entries, part);
+            listing = host_fs::cached_list(*host);
+            if (listing) e = listing->find(part);
         }
         bool last = i + 1 == parsed.parts.size();
         if (!e) {
@@ -405,32 +391,54 @@ int find_first(const std::string& pattern, FindRecord* record, unsigned attrib) 
         set_last_error(ERR_PATH_NOT_FOUND);
         return -1;
     }
-    std::vector<host_fs::Entry> entries = host_fs::list(host);
-    std::sort(entries.begin(), entries.end(),
-              [](const host_fs::Entry& a, const host_fs::Entry& b) { return a.dos_name < b.dos_name; });
-    for (const host_fs::Entry& e : entries) {
+    record->listing = host_fs::cached_list(host);
+    if (!record->listing) {
+        set_last_error(ERR_PATH_NOT_FOUND);
+        return -1;
+    }
+    record->folder = host;
+    const std::vector<host_fs::Name>& names = record->listing->names();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const host_fs::Name& e = names[i];
         if (e.is_dir && !(attrib & FA_DIREC)) continue;
         if (e.hidden && !(attrib & FA_HIDDEN)) continue;
         if (wanted.empty() || !wildcard_match(wanted, e.dos_name)) continue;
-        unsigned a = (e.is_dir ? FA_DIREC : 0u) | (e.hidden ? FA_HIDDEN : 0u) | (e.read_only ? FA_RDONLY : 0u);
-        record->pending_names.push_back(e.dos_name);
-        record->pending_attribs.push_back(a);
-        record->pending_sizes.push_back(
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(e.size, UINT32_MAX)));
+        record->matches.push_back(static_cast<std::uint32_t>(i));
     }
     return find_next(record);
 }
 
 int find_next(FindRecord* record) {
-    if (record->next >= record->pending_names.size()) {
+    if (!record->listing || record->next >= record->matches.size()) {
         set_last_error(ERR_NO_MORE_FILES);
         return -1;
     }
-    record->name = record->pending_names[record->next];
-    record->attrib = record->pending_attribs[record->next];
-    record->size = record->pending_sizes[record->next];
+    record->name = record->listing->names()[record->matches[record->next]].dos_name;
     ++record->next;
     return 0;
+}
+
+namespace {
+
+// The entry a search reported last, with what the file itself tells now; a
+// match removed since the search began keeps what the folder told.
+host_fs::Entry reported(const FindRecord& record) {
+    host_fs::Entry details;
+    if (!record.listing || record.next == 0) return details;
+    const host_fs::Name& e = record.listing->names()[record.matches[record.next - 1]];
+    if (!host_fs::entry_details(record.folder, e, &details)) static_cast<host_fs::Name&>(details) = e;
+    return details;
+}
+
+}  // namespace
+
+unsigned FindRecord::attrib() const {
+    host_fs::Entry e = reported(*this);
+    return (e.is_dir ? FA_DIREC : 0u) | (e.hidden ? FA_HIDDEN : 0u) | (e.read_only ? FA_RDONLY : 0u);
+}
+
+std::uint32_t FindRecord::size() const {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(reported(*this).size, UINT32_MAX));
 }
 
 }  // namespace dos

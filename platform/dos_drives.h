@@ -13,14 +13,23 @@
 // regular files (or links to them) and folders are seen; sockets, pipes and
 // devices are never listed or opened.
 //
+// A folder's listing is read once and kept while the folder is unchanged (see
+// host_fs::cached_list), so a path lookup costs about the same in a folder
+// of a hundred thousand entries as in one of ten.
+//
 // Failing calls set the DOS-style last error number (see DosError), kept apart
 // from errno.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace host_fs {
+class Listing;
+}
 
 namespace dos {
 
@@ -104,13 +113,17 @@ enum Attrib : unsigned {
 
 // One directory search. find_first fills it; find_next moves it on.
 struct FindRecord {
-    std::string name;          // DOS name, at most 12 characters
-    unsigned attrib = 0;       // Attrib bits of the entry found
-    std::uint32_t size = 0;    // file size in bytes, clipped to 32 bits
-    // Search state: the matches still to report, in ascending name order.
-    std::vector<std::string> pending_names;
-    std::vector<unsigned> pending_attribs;
-    std::vector<std::uint32_t> pending_sizes;
+    std::string name;  // DOS name, at most 12 characters
+    // Attrib bits of the entry found and its size in bytes, clipped to 32
+    // bits: read from the file when asked (0 when it is gone by then), so a
+    // search that wants names only costs no call per file.
+    unsigned attrib() const;
+    std::uint32_t size() const;
+    // Search state: the folder's listing and the matches in it, in ascending
+    // name order.
+    std::string folder;
+    std::shared_ptr<const host_fs::Listing> listing;
+    std::vector<std::uint32_t> matches;
     std::size_t next = 0;
 };
 

@@ -1,9 +1,11 @@
 #include "dos_path.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace dos {
 
@@ -116,13 +118,22 @@ std::vector<std::string> dos_names(const std::vector<std::string>& host_names) {
                      [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
 
     std::vector<std::string> names(host_names.size());
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
+    taken.reserve(host_names.size());
     // Real 8.3 names first, so an alias never takes a name a file really has.
     for (std::size_t i : order) {
         if (!is_valid_83(host_names[i])) continue;
         std::string up = to_upper(host_names[i]);
         if (taken.insert(up).second) names[i] = up;
     }
+
+    // An alias is PREFIX~N.EXT with the smallest N not taken, where PREFIX is
+    // the base cut to leave room for "~N" (so ~10 and above shorten it). For
+    // each prefix, extension and width of N, the numbers below `next` are all
+    // taken (names only ever get taken), so the search for a free number goes
+    // on from there instead of from the width's first number.
+    std::unordered_map<std::string, std::uint64_t> next;
+    std::string candidate;
     for (std::size_t i : order) {
         if (!names[i].empty()) continue;
         std::string host = host_names[i];
@@ -130,15 +141,29 @@ std::vector<std::string> dos_names(const std::vector<std::string>& host_names) {
         std::size_t dot = host.rfind('.');
         std::string base = alias_chars(host.substr(0, dot));
         std::string ext = dot == std::string::npos ? std::string() : alias_chars(host.substr(dot + 1));
-        if (base.empty()) base = "_";
+        if (base.empty()) base.push_back('_');
         if (ext.size() > 3) ext.resize(3);
-        if (!ext.empty()) ext = "." + ext;
-        for (unsigned n = 1;; ++n) {
-            std::string tail = "~" + std::to_string(n);
-            std::string candidate = base.substr(0, 8 - tail.size()) + tail + ext;
-            if (taken.insert(candidate).second) {
-                names[i] = candidate;
-                break;
+        if (!ext.empty()) ext.insert(ext.begin(), '.');
+        std::uint64_t first = 1;  // smallest number of `width` digits
+        for (std::size_t width = 1; names[i].empty(); ++width, first *= 10) {
+            // Past 7 digits there is no room left: the base is kept whole.
+            std::size_t keep = width + 1 <= 8 ? 8 - (width + 1) : std::string::npos;
+            std::string prefix = base.substr(0, keep);
+            std::string key = prefix;
+            key += '\n';
+            key += ext;
+            key += static_cast<char>('0' + width);
+            std::uint64_t& n = next.try_emplace(std::move(key), first).first->second;
+            for (; n < first * 10; ++n) {
+                candidate = prefix;
+                candidate += '~';
+                candidate += std::to_string(n);
+                candidate += ext;
+                if (taken.insert(candidate).second) {
+                    names[i] = candidate;
+                    ++n;
+                    break;
+                }
             }
         }
     }

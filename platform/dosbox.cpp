@@ -128,9 +128,8 @@ std::string dos_name_of(const std::string& host) {
     std::size_t slash = host.rfind('/');
     std::string folder = slash == 0 ? "/" : host.substr(0, slash);
     std::string name = host.substr(slash + 1);
-    for (const host_fs::Entry& e : host_fs::list(folder)) {
-        if (e.host_name == name) return e.dos_name;
-    }
+    std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(folder);
+    if (const host_fs::Name* e = listing ? listing->find_host(name) : nullptr) return e->dos_name;
     return plain_dos_name(name) ? dos::to_upper(name) : "FILE";
 }
 

@@ -5,39 +5,269 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <numeric>
+#include <unordered_map>
 
 #include "dos_path.h"
 
 namespace host_fs {
 
-std::vector<Entry> list(const std::string& folder) {
-    std::vector<Entry> entries;
+namespace {
+
+enum class Kind { other, file, dir };
+
+Kind kind_of(mode_t mode) {
+    if (S_ISREG(mode)) return Kind::file;
+    if (S_ISDIR(mode)) return Kind::dir;
+    return Kind::other;
+}
+
+// What a link (followed) is now: other when it is broken.
+Kind link_kind(int dir_fd, const char* name) {
+    struct stat st;
+    return ::fstatat(dir_fd, name, &st, 0) == 0 ? kind_of(st.st_mode) : Kind::other;
+}
+
+// A link met in a folder and what it led to; it can change without the
+// folder changing.
+struct Link {
+    std::string name;
+    Kind kind;
+};
+
+// Reads the names of a folder's folders and regular files (links followed),
+// in the folder's own order, with their DOS names. Stats only the entries
+// whose kind the folder does not tell (links, and file systems that do not
+// say). Links met go into *links when given. 0, or the errno value of the
+// failure.
+int read_names(const std::string& folder, std::vector<Name>* out, std::vector<Link>* links) {
+    out->clear();
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return entries;
+    if (!dir) return errno;
     int fd = ::dirfd(dir);
-    while (dirent* d = ::readdir(dir)) {
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        dirent* d = ::readdir(dir);
+        if (!d) {
+            error = errno;
+            break;
+        }
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-        struct stat st;
-        if (::fstatat(fd, d->d_name, &st, 0) != 0) continue;
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-        Entry e;
-        e.host_name = d->d_name;
-        e.is_dir = S_ISDIR(st.st_mode);
-        e.hidden = d->d_name[0] == '.';
-        e.read_only = ::faccessat(fd, d->d_name, W_OK, 0) != 0;
-        e.size = e.is_dir ? 0 : static_cast<std::uint64_t>(st.st_size);
-        entries.push_back(std::move(e));
+        Kind kind = Kind::other;
+        bool link = d->d_type == DT_LNK;
+        if (d->d_type == DT_REG) {
+            kind = Kind::file;
+        } else if (d->d_type == DT_DIR) {
+            kind = Kind::dir;
+        } else if (d->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            link = S_ISLNK(st.st_mode);
+            kind = kind_of(st.st_mode);
+        }
+        if (link) {
+            kind = link_kind(fd, d->d_name);
+            if (links) links->push_back(Link{d->d_name, kind});
+        }
+        if (kind == Kind::other) continue;
+        Name n;
+        n.host_name = d->d_name;
+        n.is_dir = kind == Kind::dir;
+        n.hidden = d->d_name[0] == '.';
+        out->push_back(std::move(n));
     }
     ::closedir(dir);
+    if (error != 0) {
+        out->clear();
+        return error;
+    }
 
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (const Entry& e : entries) names.push_back(e.host_name);
-    std::vector<std::string> dos = dos::dos_names(names);
-    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dos_name = dos[i];
+    std::vector<std::string> host_names;
+    host_names.reserve(out->size());
+    for (const Name& n : *out) host_names.push_back(n.host_name);
+    std::vector<std::string> dos = dos::dos_names(host_names);
+    for (std::size_t i = 0; i < out->size(); ++i) (*out)[i].dos_name = std::move(dos[i]);
+    return 0;
+}
+
+// What tells that a folder is unchanged.
+struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec ctime{};
+    timespec mtime{};
+};
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool operator==(const Stamp& a, const Stamp& b) {
+    return a.dev == b.dev && a.ino == b.ino && same_time(a.ctime, b.ctime) && same_time(a.mtime, b.mtime);
+}
+
+bool read_stamp(const std::string& folder, Stamp* out) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    out->dev = st.st_dev;
+    out->ino = st.st_ino;
+    out->ctime = st.st_ctim;
+    out->mtime = st.st_mtim;
+    return true;
+}
+
+std::int64_t nanoseconds(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The coarse clock the kernel stamps file times with.
+timespec coarse_now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return t;
+}
+
+// True when every change after `now` will give the folder other times than
+// `stamp`: its last change lies more than two clock ticks (or, on a file
+// system keeping whole seconds, two seconds) before now.
+bool settled(const Stamp& stamp, const timespec& now) {
+    static const std::int64_t tick = [] {
+        timespec res{};
+        ::clock_getres(CLOCK_REALTIME_COARSE, &res);
+        return std::max<std::int64_t>(nanoseconds(res), 1000000);
+    }();
+    bool whole_seconds = stamp.ctime.tv_nsec == 0 && stamp.mtime.tv_nsec == 0;
+    std::int64_t margin = whole_seconds ? std::int64_t{2000000000} : 2 * tick;
+    std::int64_t last = std::max(nanoseconds(stamp.ctime), nanoseconds(stamp.mtime));
+    return last + margin < nanoseconds(now);
+}
+
+struct Cached {
+    Stamp stamp;
+    bool settled = false;
+    std::vector<Link> links;
+    std::shared_ptr<const Listing> listing;
+    std::uint64_t used = 0;
+};
+
+// A few folders are enough: the ones on the way to the add-ons and the DOOM
+// directory.
+constexpr std::size_t kMaxCached = 32;
+
+std::unordered_map<std::string, Cached> g_cache;
+std::uint64_t g_use = 0;
+std::uint64_t g_reads = 0;
+
+bool links_unchanged(const std::string& folder, const std::vector<Link>& links) {
+    if (links.empty()) return true;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool same = std::all_of(links.begin(), links.end(),
+                            [&](const Link& l) { return link_kind(fd, l.name.c_str()) == l.kind; });
+    ::close(fd);
+    return same;
+}
+
+}  // namespace
+
+std::vector<Entry> list(const std::string& folder) {
+    std::vector<Name> names;
+    std::vector<Entry> entries;
+    if (read_names(folder, &names, nullptr) != 0) return entries;
+    entries.reserve(names.size());
+    for (const Name& n : names) {
+        Entry e;
+        // An entry that vanished since the folder was read is left out.
+        if (entry_details(folder, n, &e)) entries.push_back(std::move(e));
+    }
     return entries;
 }
+
+bool entry_details(const std::string& folder, const Name& name, Entry* out) {
+    std::string path = join(folder, name.host_name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    static_cast<Name&>(*out) = name;
+    out->read_only = ::access(path.c_str(), W_OK) != 0;
+    out->size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+Listing::Listing(std::vector<Name> names) : names_(std::move(names)) {
+    std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) { return a.dos_name < b.dos_name; });
+    by_host_.resize(names_.size());
+    std::iota(by_host_.begin(), by_host_.end(), std::uint32_t{0});
+    std::vector<std::string> upper(names_.size());
+    for (std::size_t i = 0; i < names_.size(); ++i) upper[i] = dos::to_upper(names_[i].host_name);
+    // Host names that differ only in case: the first in byte order answers.
+    std::sort(by_host_.begin(), by_host_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        int c = upper[a].compare(upper[b]);
+        return c != 0 ? c < 0 : names_[a].host_name < names_[b].host_name;
+    });
+}
+
+const Name* Listing::find(const std::string& name) const {
+    std::string up = dos::to_upper(name);
+    auto dos = std::lower_bound(names_.begin(), names_.end(), up,
+                                [](const Name& n, const std::string& key) { return n.dos_name < key; });
+    if (dos != names_.end() && dos->dos_name == up) return &*dos;
+    auto host = std::lower_bound(by_host_.begin(), by_host_.end(), up, [&](std::uint32_t i, const std::string& key) {
+        return dos::to_upper(names_[i].host_name) < key;
+    });
+    if (host != by_host_.end() && dos::to_upper(names_[*host].host_name) == up) return &names_[*host];
+    return nullptr;
+}
+
+const Name* Listing::find_host(const std::string& host_name) const {
+    std::string up = dos::to_upper(host_name);
+    auto it = std::lower_bound(by_host_.begin(), by_host_.end(), up, [&](std::uint32_t i, const std::string& key) {
+        return dos::to_upper(names_[i].host_name) < key;
+    });
+    for (; it != by_host_.end() && dos::to_upper(names_[*it].host_name) == up; ++it) {
+        if (names_[*it].host_name == host_name) return &names_[*it];
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const Listing> cached_list(const std::string& folder) {
+    timespec now = coarse_now();
+    Stamp stamp;
+    if (!read_stamp(folder, &stamp)) {
+        g_cache.erase(folder);
+        return nullptr;
+    }
+    auto it = g_cache.find(folder);
+    if (it != g_cache.end() && it->second.settled && it->second.stamp == stamp &&
+        links_unchanged(folder, it->second.links)) {
+        it->second.used = ++g_use;
+        return it->second.listing;
+    }
+
+    Cached fresh;
+    std::vector<Name> names;
+    ++g_reads;
+    if (read_names(folder, &names, &fresh.links) != 0) {
+        if (it != g_cache.end()) g_cache.erase(it);
+        return nullptr;
+    }
+    fresh.stamp = stamp;
+    fresh.settled = settled(stamp, now);
+    fresh.listing = std::make_shared<const Listing>(std::move(names));
+    fresh.used = ++g_use;
+    if (it == g_cache.end() && g_cache.size() >= kMaxCached) {
+        g_cache.erase(std::min_element(g_cache.begin(), g_cache.end(), [](const auto& a, const auto& b) {
+            return a.second.used < b.second.used;
+        }));
+    }
+    std::shared_ptr<const Listing> listing = fresh.listing;
+    g_cache[folder] = std::move(fresh);
+    return listing;
+}
+
+std::uint64_t folder_reads() { return g_reads; }
 
 std::string join(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/') return folder + name;

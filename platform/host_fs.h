@@ -3,16 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace host_fs {
 
-struct Entry {
+// What a folder itself tells of one of its entries.
+struct Name {
     std::string host_name;
     std::string dos_name;  // upper-case 8.3 name or alias
     bool is_dir = false;
-    bool hidden = false;     // host name starts with '.'
+    bool hidden = false;  // host name starts with '.'
+};
+
+// An entry with what only the file itself tells (these change without the
+// folder changing).
+struct Entry : Name {
     bool read_only = false;  // this user may not write it
     std::uint64_t size = 0;
 };
@@ -21,6 +28,40 @@ struct Entry {
 // particular order; sockets, pipes, devices and broken links are left out.
 // Empty when the folder cannot be read.
 std::vector<Entry> list(const std::string& folder);
+
+// One folder's names, with lookups in logarithmic time.
+class Listing {
+public:
+    explicit Listing(std::vector<Name> names);
+
+    // In ascending order of DOS names.
+    const std::vector<Name>& names() const { return names_; }
+    // The entry `name` stands for: its DOS name (aliases included), else its
+    // host name, both without regard to case; null when none.
+    const Name* find(const std::string& name) const;
+    // The entry whose host name is exactly `host_name`, null when none.
+    const Name* find_host(const std::string& host_name) const;
+
+private:
+    std::vector<Name> names_;
+    std::vector<std::uint32_t> by_host_;  // indices in order of upper-cased host name
+};
+
+// The listing of `folder` (what list would give, without sizes and access
+// rights), shared with earlier calls while the folder is unchanged: the same
+// folder (device and inode), the same change and modification times, and no
+// link in it pointing elsewhere. A listing read within a moment of the
+// folder's last change is never reused, since a change in the same clock tick
+// keeps the times as they are. Null when the folder cannot be read.
+std::shared_ptr<const Listing> cached_list(const std::string& folder);
+
+// Size and write permission of the entry `name` of `folder`, read now; false
+// when it is gone.
+bool entry_details(const std::string& folder, const Name& name, Entry* out);
+
+// How many times cached_list has read a folder from the disk, for tests and
+// measurements of the cache.
+std::uint64_t folder_reads();
 
 // folder + '/' + name, without doubling the slash of "/".
 std::string join(const std::string& folder, const std::string& name);

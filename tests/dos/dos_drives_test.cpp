@@ -7,8 +7,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "dos_drives.h"
 #include "dos_env.h"
+#include "host_fs.h"
 #include "tempdir.h"
 
 namespace {
@@ -62,6 +67,20 @@ std::string read_all(std::FILE* f) {
     int c;
     while ((c = std::fgetc(f)) != EOF) out += static_cast<char>(c);
     return out;
+}
+
+// Repeats the lookup `lookup` until a second run reads no folder from the
+// disk (the folders on its way have been unchanged long enough to be kept);
+// false when that does not happen within three seconds.
+bool wait_until_kept(const std::function<void()>& lookup) {
+    for (int i = 0; i < 300; ++i) {
+        lookup();
+        std::uint64_t before = host_fs::folder_reads();
+        lookup();
+        if (host_fs::folder_reads() == before) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 }  // namespace
@@ -207,15 +226,15 @@ TEST_F(DosDrivesTest, SearchAttributesAndErrors) {
     dos::FindRecord rec;
     ASSERT_EQ(dos::find_first("C:\\DOOM\\ADDONS\\R*.WAD", &rec, 0), 0);
     EXPECT_EQ(rec.name, "READONLY.WAD");
-    EXPECT_EQ(rec.size, 1u);
+    EXPECT_EQ(rec.size(), 1u);
     if (geteuid() != 0) {
-        EXPECT_EQ(rec.attrib, dos::FA_RDONLY);
+        EXPECT_EQ(rec.attrib(), dos::FA_RDONLY);
     }
     EXPECT_EQ(dos::find_next(&rec), -1);
     EXPECT_EQ(dos::last_error(), dos::ERR_NO_MORE_FILES);
 
     ASSERT_EQ(dos::find_first("C:\\DOOM\\ADDONS\\X.*", &rec, dos::FA_DIREC), 0);
-    EXPECT_EQ(rec.attrib, dos::FA_DIREC);
+    EXPECT_EQ(rec.attrib(), dos::FA_DIREC);
 
     EXPECT_EQ(dos::find_first("C:\\DOOM\\ADDONS\\*.EXE", &rec, 0), -1);
     EXPECT_EQ(dos::last_error(), dos::ERR_NO_MORE_FILES);
@@ -263,4 +282,80 @@ TEST_F(DosDrivesTest, FopenOpensOnlyRegularFiles) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(read_all(f), "a");
     std::fclose(f);
+}
+
+TEST_F(DosDrivesTest, LookupsSeeEntriesAddedAndRemovedSinceTheLastOne) {
+    const std::string addons = t / "c/DOOM/ADDONS";
+    const std::string added = addons + "/New Add-on.wad";
+    t.write("c/ELSEWHERE/T.WAD", "t");
+    symlink("../../ELSEWHERE/T.WAD", (addons + "/away.wad").c_str());
+    const std::vector<std::string> before = {"A.WAD", "AWAY.WAD", "B.WAD", "EVITER~1.WAD", "LINK.WAD", "MIXED.WAD",
+                                             "READONLY.WAD"};
+    std::vector<std::string> with_added = before;
+    with_added.insert(with_added.begin() + 6, "NEWADD~1.WAD");
+    auto opens = [](const char* path) {
+        std::FILE* f = dos::fopen(path, "rb");
+        if (f) std::fclose(f);
+        return f != nullptr;
+    };
+
+    // First right after the folder changed, then once it has been still for
+    // long enough that its listing is kept between lookups.
+    for (bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept listing" : "fresh folder");
+        if (kept) {
+            ASSERT_TRUE(wait_until_kept([] { search("C:\\DOOM\\ADDONS\\*.WAD", 0); }));
+            std::uint64_t reads = host_fs::folder_reads();
+            EXPECT_EQ(dos::host_path("C:\\DOOM\\ADDONS\\EVITER~1.WAD"), addons + "/Eviternity.wad");
+            EXPECT_TRUE(opens("C:\\DOOM\\ADDONS\\B.WAD"));
+            EXPECT_EQ(host_fs::folder_reads(), reads) << "an unchanged folder is read again";
+        }
+        EXPECT_EQ(search("C:\\DOOM\\ADDONS\\*.WAD", 0), before);
+        EXPECT_EQ(dos::host_path("C:\\DOOM\\ADDONS\\NEWADD~1.WAD"), addons + "/NEWADD~1.WAD");
+        EXPECT_FALSE(opens("C:\\DOOM\\ADDONS\\NEWADD~1.WAD"));
+
+        t.write("c/DOOM/ADDONS/New Add-on.wad", "new");
+        EXPECT_EQ(dos::host_path("C:\\DOOM\\ADDONS\\NEWADD~1.WAD"), added);
+        EXPECT_TRUE(opens("C:\\DOOM\\ADDONS\\newadd~1.wad"));
+        EXPECT_EQ(search("C:\\DOOM\\ADDONS\\*.WAD", 0), with_added);
+
+        ASSERT_EQ(unlink(added.c_str()), 0);
+        EXPECT_EQ(search("C:\\DOOM\\ADDONS\\*.WAD", 0), before);
+        EXPECT_FALSE(opens("C:\\DOOM\\ADDONS\\NEWADD~1.WAD"));
+    }
+
+    // What changes without the folder changing: a link's target, a file's
+    // size and its access rights.
+    ASSERT_TRUE(wait_until_kept([] { search("C:\\DOOM\\ADDONS\\*.WAD", 0); }));
+    { std::ofstream(addons + "/A.WAD", std::ios::app) << "more"; }
+    chmod((addons + "/B.WAD").c_str(), 0444);
+    ASSERT_EQ(unlink((t / "c/ELSEWHERE/T.WAD").c_str()), 0);
+    dos::FindRecord rec;
+    ASSERT_EQ(dos::find_first("C:\\DOOM\\ADDONS\\?.WAD", &rec, 0), 0);
+    EXPECT_EQ(rec.name, "A.WAD");
+    EXPECT_EQ(rec.size(), 5u);
+    ASSERT_EQ(dos::find_next(&rec), 0);
+    EXPECT_EQ(rec.name, "B.WAD");
+    if (geteuid() != 0) {
+        EXPECT_EQ(rec.attrib(), dos::FA_RDONLY);
+    }
+    std::vector<std::string> without_away = before;
+    without_away.erase(without_away.begin() + 1);
+    EXPECT_EQ(search("C:\\DOOM\\ADDONS\\*.WAD", 0), without_away);
+    EXPECT_FALSE(opens("C:\\DOOM\\ADDONS\\AWAY.WAD"));
+}
+
+TEST_F(DosDrivesTest, FilesAddedInQuickSuccessionAreEachSeen) {
+    // Changes closer together than the clock tick that stamps the folder
+    // leave its times as they were.
+    t.make_dir("c/QUICK");
+    for (int i = 0; i < 100; ++i) {
+        const std::string number = std::to_string(i);
+        const std::string name = std::string("q").append(number).append(".wad");
+        t.write("c/QUICK/" + name, "");
+        std::vector<std::string> found = search("C:\\QUICK\\*.WAD", 0);
+        ASSERT_EQ(found.size(), static_cast<std::size_t>(i + 1));
+        // Found under its own (lower-case) host name, not appended as given.
+        ASSERT_EQ(dos::host_path(std::string("C:\\QUICK\\Q").append(number).append(".WAD")), t / ("c/QUICK/" + name));
+    }
 }

@@ -1,10 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <set>
 
 #include "dos_path.h"
+#include "reference_dos_names.h"
 
 using namespace dos;
+
+namespace {
+
+// `count` host names "<stem><i><suffix>".
+void add_numbered(std::vector<std::string>* folder, const std::string& stem, int count, const std::string& suffix) {
+    for (int i = 0; i < count; ++i) folder->push_back(stem + std::to_string(i) + suffix);
+}
+
+}  // namespace
 
 TEST(SplitPath, PartsAndFlags) {
     struct Case {
@@ -91,6 +103,76 @@ TEST(DosNames, CaseTwinsAndManyAliasesStayUnique) {
     for (const std::string& n : names) EXPECT_TRUE(is_valid_83(n)) << n;
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+}
+
+TEST(DosNames, SameAsTryingEveryNumberOnCollidingFolders) {
+    std::vector<std::vector<std::string>> folders;
+    // Past ~9 and ~99 the prefix shortens, and real names take numbers of each width.
+    std::vector<std::string> f;
+    add_numbered(&f, "longname", 120, ".wad");
+    for (const char* real : {"LONGNA~1.WAD", "longna~3.wad", "LONGN~10.WAD", "LONGN~11.WAD", "LONG~100.WAD",
+                             "LONGN~99.WAD", "LONGNA~9.WAD", "LONGNA~2.WA", "LONGNA~4"}) {
+        f.push_back(real);
+    }
+    folders.push_back(f);
+    // Short bases keep their whole base at every width and meet long bases
+    // cut to the same prefix: "ABCDE" is both a base and a cut "ABCDEFGH".
+    f.clear();
+    add_numbered(&f, "abcdefgh", 30, ".wad");
+    for (const char* name : {"abc de.wad", "ab cde.wad", "a bcde.wad", "abcd e.wad", "a b c d e.wad", "ABC DE.wad",
+                             "abcde.wad.wad", "abcde~1.wad", "ABCDE~10.WAD", "abcdef~1.wad"}) {
+        f.push_back(name);
+    }
+    add_numbered(&f, "a b", 25, "");
+    add_numbered(&f, "ab c", 12, ".wad");
+    folders.push_back(f);
+    // Same prefix, different extensions, case twins, no extension, dots only.
+    f.clear();
+    add_numbered(&f, "Eviternity", 15, ".wad");
+    add_numbered(&f, "Eviternity", 15, ".WAD");
+    add_numbered(&f, "eviternity", 11, ".deh");
+    add_numbered(&f, "eviternity", 11, "");
+    for (const char* name : {"EVITER~1", "eviter~1.wad", "Eviter~1.WAD", "...", ".wad", "..wad", "a.b.c", "_~1.WAD",
+                             "\xc3\xa9t\xc3\xa9.wad", "\xc3\xa9.wad"}) {
+        f.push_back(name);
+    }
+    folders.push_back(f);
+    // A thousand names on one prefix reach ~1000 and a 3-character prefix.
+    f.clear();
+    add_numbered(&f, "samename", 1150, ".wad");
+    f.push_back("SAME~500.WAD");
+    f.push_back("SAM~1001.WAD");
+    folders.push_back(f);
+
+    for (std::size_t k = 0; k < folders.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(dos_names(folders[k]), reference_dos_names(folders[k]));
+        std::vector<std::string> reversed(folders[k].rbegin(), folders[k].rend());
+        EXPECT_EQ(dos_names(reversed), reference_dos_names(reversed));
+    }
+}
+
+TEST(DosNames, SameAsTryingEveryNumberOnRandomFolders) {
+    // Names from a few stems, so that prefixes, cut prefixes, real names with
+    // '~' and case twins collide often.
+    const std::vector<std::string> stems = {"a", "ab", "abc", "abcde", "abcdef", "abcdefg", "abcdefghij", "ab~1",
+                                            "ab~12", "abcd~1", "abcde~1", "abcd~10", "abc~100", "a b", "a.b", "A"};
+    const std::vector<std::string> exts = {"", ".wad", ".WAD", ".wa", ".wadx", ".d", ".", ".a.b"};
+    std::mt19937 rng(12);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::string> folder;
+        std::set<std::string> seen;
+        int size = std::uniform_int_distribution<int>(1, round < 50 ? 60 : 400)(rng);
+        while (static_cast<int>(folder.size()) < size) {
+            std::string name = stems[rng() % stems.size()];
+            if (rng() % 3 == 0) name += std::to_string(rng() % 120);
+            if (rng() % 4 == 0) name = to_upper(name);
+            name += exts[rng() % exts.size()];
+            if (seen.insert(name).second) folder.push_back(name);
+        }
+        SCOPED_TRACE(round);
+        ASSERT_EQ(dos_names(folder), reference_dos_names(folder));
+    }
 }
 
 TEST(Wildcard, Table) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -117,4 +118,25 @@ TEST_F(AddonsTest, NothingToListEndsTheProgram) {
         EXPECT_EQ(r.out, NOT_FOUND);
         EXPECT_EQ(r.err, "The Tarnwick!: the add-on folder " + c.err + hint);
     }
+}
+
+TEST_F(AddonsTest, MoreThanTheListHoldsIsSaidBeforeTheMenu) {
+    const std::string dir = t.make_dir("MANY");
+    const unsigned cap = ListBox::MaxEntries;
+    for (unsigned i = 0; i <= cap; ++i) {
+        std::FILE* f = std::fopen((dir + "/" + std::to_string(i) + ".wad").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    int n = 0;
+    std::string out = capture_stdout([&] { n = FillDirArray("C:\\MANY"); });
+    EXPECT_EQ(n, static_cast<int>(cap) + 1);
+    EXPECT_EQ(out, "Too many WAD files: 32768 found, 1 left out (the list holds 32767).\n");
+    TearDown();
+
+    // As many as the list holds: nothing to say.
+    ASSERT_EQ(std::remove((dir + "/0.wad").c_str()), 0);
+    out = capture_stdout([&] { n = FillDirArray("C:\\MANY"); });
+    EXPECT_EQ(n, static_cast<int>(cap));
+    EXPECT_EQ(out, "");
 }
