@@ -23,20 +23,6 @@ void write_file(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
-std::vector<GameRun> parse_game_log(const std::string& log) {
-    std::vector<GameRun> games;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("cwd=", 0) == 0) {
-            games.push_back({line.substr(4), {}});
-        } else if (line.rfind("arg=", 0) == 0 && !games.empty()) {
-            games.back().args.push_back(line.substr(4));
-        }
-    }
-    return games;
-}
-
 }  // namespace
 
 World::World() {
@@ -85,6 +71,20 @@ RunResult World::run(const std::string& script, const Env& env, const std::vecto
     RunResult r{run_program(argv, drive_c().string(), full, 60, while_running), {}};
     if (fs::exists(log_file)) r.games = parse_game_log(slurp(log_file));
     return r;
+}
+
+std::vector<GameRun> parse_game_log(const std::string& log) {
+    std::vector<GameRun> games;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("cwd=", 0) == 0) {
+            games.push_back({line.substr(4), {}});
+        } else if (line.rfind("arg=", 0) == 0 && !games.empty()) {
+            games.back().args.push_back(line.substr(4));
+        }
+    }
+    return games;
 }
 
 int Snapshot::count(int colour, int left, int top, int right, int bottom) const {

@@ -24,6 +24,9 @@ struct RunResult : ProgramRun {
     std::vector<GameRun> games;  // one per start of the fake DOOM.EXE, in order
 };
 
+// The runs the fake game logged (FAKE_DOOM_LOG), in order.
+std::vector<GameRun> parse_game_log(const std::string& log);
+
 // Environment overrides for one run: a value of nullopt removes the variable.
 using Env = ProgramEnv;
 
