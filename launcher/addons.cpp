@@ -29,18 +29,22 @@ void Explain_No_Wads(const std::string& Wad_Dir, int error) {
                    "C:\\DOOM\\ADDONS");
 }
 
+// No add-on to offer: the message, the reason on standard error (the host's,
+// when a folder could not be listed), and the end.
+[[noreturn]] void Not_Found(const char* Wad_Dir) {
+    const int error = dos::last_error();
+    std::printf("Wad Files not found....  Program Terminating.\n");
+    if (!Explain_Host_Error()) Explain_No_Wads(Wad_Dir ? Wad_Dir : "", error);
+    std::exit(1);
+}
+
 }  // namespace
 
 int FillDirArray(const char* Wad_Dir) {
     std::string Temp = std::string(Wad_Dir ? Wad_Dir : "") + "\\*.wad";
 
     dos::FindRecord fileblock;
-    if (dos::find_first(Temp, &fileblock, dos::FA_NORMAL) != 0) {
-        const int error = dos::last_error();
-        std::printf("Wad Files not found....  Program Terminating.\n");
-        Explain_No_Wads(Wad_Dir ? Wad_Dir : "", error);
-        std::exit(1);
-    }
+    if (dos::find_first(Temp, &fileblock, dos::FA_NORMAL) != 0) Not_Found(Wad_Dir);
     unsigned fcountr = 1;
     while (dos::find_next(&fileblock) == 0) ++fcountr;
 
@@ -53,6 +57,8 @@ int FillDirArray(const char* Wad_Dir) {
     fcountr = 0;
     dos::FindRecord secfile;
     int test = dos::find_first(Temp, &secfile, dos::FA_NORMAL);
+    // The second pass must find files too: the list is never empty.
+    if (test != 0) Not_Found(Wad_Dir);
     while (test == 0 && fcountr + 1 < room) {
         Wad_Files[fcountr] = new char[secfile.name.size() + 1];
         std::strcpy(Wad_Files[fcountr], secfile.name.c_str());

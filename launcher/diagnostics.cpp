@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "console.h"
 #include "dos_drives.h"
 
 void Explain(const std::string& text, bool after_open_line) {
@@ -13,6 +14,23 @@ void Explain(const std::string& text, bool after_open_line) {
     if (after_open_line && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::fputc('\n', stderr);
     std::fprintf(stderr, "The Tarnwick!: %s\n", text.c_str());
     std::fflush(stderr);
+}
+
+bool Explain_Host_Error(bool after_open_line) {
+    const dos::HostError e = dos::host_error();
+    if (e.err == 0) return false;
+    Explain_Errno(e.path, e.err, after_open_line);
+    return true;
+}
+
+void Explain_Errno(const std::string& what, int host_errno, bool after_open_line) {
+    Explain(what + ": " + std::strerror(host_errno), after_open_line);
+}
+
+int Wait_Key() {
+    int key = console::read_key();
+    if (int err = console::restore_error()) Explain_Errno("terminal settings could not be restored", err);
+    return key;
 }
 
 std::string With_Host_Path(const std::string& dos_path) {

@@ -10,6 +10,15 @@
 // end, so on a terminal the line starts on a line of its own.
 void Explain(const std::string& text, bool after_open_line = false);
 
+// After a failing DOS call whose cause the host gave (dos::host_error): the
+// line "HOST PATH: reason". True when it was written.
+bool Explain_Host_Error(bool after_open_line = false);
+// The line "WHAT: reason" for a host errno.
+void Explain_Errno(const std::string& what, int host_errno, bool after_open_line = false);
+// Reads a key without echo (console::read_key); when the terminal's settings
+// could not be put back afterwards, a line says so.
+int Wait_Key();
+
 // A DOS path with the host path it names, e.g. 'C:\DOOM (host path
 // /home/u/DOOM)'; "(on no mapped drive)" when it names none.
 std::string With_Host_Path(const std::string& dos_path);

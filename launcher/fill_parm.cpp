@@ -1,9 +1,11 @@
 // Turns the menu's current choices into the launch request.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "parm_text.h"
 #include "tarnwick.h"
 
@@ -55,6 +57,9 @@ void Fill_Parm() {
     Replace_Parm_Text(parms3, path.c_str());
 
     if (parms1 == nullptr || parms2 == nullptr || parms3 == nullptr || parms4 == nullptr ||
-        parms5 == nullptr)
+        parms5 == nullptr) {
+        // No message on the screen; standard error says why.
+        Explain_Errno("launch request", ENOMEM);
         std::exit(1);
+    }
 }

@@ -102,8 +102,9 @@ void Run_Doom() {
     dos::setdisk(doomdrv);
     std::string dir = parts.dir;
     dir.pop_back();
-    // On failure the launch goes on from where we are.
+    // On failure the launch goes on from where we are; a host failure is said.
     const bool entered = dos::chdir(dir) == 0;
+    if (!entered) Explain_Host_Error();
 
     std::vector<std::string> args;
     if (static_cast<signed char>(parms5[0]) < '7') {
@@ -123,13 +124,13 @@ void Run_Doom() {
         std::printf("Error loading DOOM!  Error Number - ( %d )", error);
         if (stop != 0)
             Explain(std::string("asked to stop (SIG") + sigabbrev_np(stop) + ") while the game ran");
-        else
+        else if (gerr != -1 || !Explain_Host_Error(true))
             Explain_Launch_Failure(gerr, error, parts.drive + dir, entered);
         dos::setdisk(curdrv);
         dos::chdir("\\" + CurDir);
         std::exit(1);
     }
     dos::setdisk(curdrv);
-    dos::chdir("\\" + CurDir);
+    if (dos::chdir("\\" + CurDir) != 0) Explain_Host_Error();
     parms6 = 0;
 }

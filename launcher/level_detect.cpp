@@ -3,12 +3,15 @@
 // hold no level of the menu, the WAD directory is read and its first map
 // marker counts, so maps followed by textures, music or patches are found.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "dos_drives.h"
 #include "tarnwick.h"
 
@@ -31,6 +34,24 @@ bool menu_level(unsigned episode, unsigned level) {
     return episode >= '1' && episode <= '3' && level >= '1' && level <= '9';
 }
 
+// fread through interruptions (the items are read again from where they
+// start). On a read error the errno is kept in *error, the first one only.
+std::size_t read_items(void* buf, std::size_t size, std::size_t n, std::FILE* f, int* error) {
+    const long start = std::ftell(f);
+    for (int tries = 0;; ++tries) {
+        errno = 0;
+        const std::size_t got = std::fread(buf, size, n, f);
+        if (got == n || !std::ferror(f)) return got;
+        const int err = errno != 0 ? errno : EIO;
+        if (err != EINTR || tries == 9 || start < 0) {
+            if (*error == 0) *error = err;
+            return got;
+        }
+        std::clearerr(f);
+        if (std::fseek(f, start, SEEK_SET) != 0) return 0;
+    }
+}
+
 std::uint32_t le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -38,13 +59,14 @@ std::uint32_t le32(const unsigned char* p) {
 
 // The first directory entry named exactly ExMy (a level of the menu): its
 // episode and level digits in *NE and *NL. False for a file that is no WAD,
-// whose directory does not lie inside the file, or that has no such marker.
+// whose directory does not lie inside the file, or that has no such marker,
+// and when it cannot be read (*read_error set).
 // The directory is read once, front to back, a chunk at a time.
-bool find_map_marker(std::FILE* WAD, unsigned* NE, unsigned* NL) {
+bool find_map_marker(std::FILE* WAD, unsigned* NE, unsigned* NL, int* read_error) {
     unsigned char header[12];
     if (std::fseek(WAD, 0, SEEK_END) != 0) return false;
     const long end = std::ftell(WAD);
-    if (end < 12 || std::fseek(WAD, 0, SEEK_SET) != 0 || std::fread(header, sizeof header, 1, WAD) != 1) return false;
+    if (end < 12 || std::fseek(WAD, 0, SEEK_SET) != 0 || read_items(header, sizeof header, 1, WAD, read_error) != 1) return false;
     if (std::memcmp(header + 1, "WAD", 3) != 0 || (header[0] != 'I' && header[0] != 'P')) return false;
     // Both fields are signed in the format; a negative one does not fit.
     const std::uint32_t count = le32(header + 4);
@@ -58,7 +80,7 @@ bool find_map_marker(std::FILE* WAD, unsigned* NE, unsigned* NL) {
     for (std::uint32_t done = 0; done < count;) {
         const std::size_t n = std::min<std::size_t>(kChunk, count - done);
         chunk.resize(n * kEntry);
-        if (std::fread(chunk.data(), kEntry, n, WAD) != n) return false;
+        if (read_items(chunk.data(), kEntry, n, WAD, read_error) != n) return false;
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char* name = chunk.data() + i * kEntry + 8;
             if (name[0] == 'E' && name[2] == 'M' && menu_level(name[1], name[3]) && name[4] == '\0') {
@@ -80,6 +102,7 @@ void FindLevel(const char* Wad_Directory, const char* File_Name) {
     char* Wad_Temp = static_cast<char*>(std::malloc(dir_len + 1 + name_len + 1));
     if (Wad_Temp == nullptr) {
         std::puts("Wad_Temp Error");
+        Explain_Errno("level detection", ENOMEM);
         std::exit(2);
     }
     std::memcpy(Wad_Temp, Wad_Directory, dir_len);
@@ -89,13 +112,19 @@ void FindLevel(const char* Wad_Directory, const char* File_Name) {
     // The DOS layer opens regular files only, so a pipe or device put in
     // place of the file cannot block the menu.
     std::FILE* WAD = dos::fopen(Wad_Temp, "rb");
+    const std::string wad_path = Wad_Temp;  // for a message
     std::free(Wad_Temp);
-    if (WAD == nullptr) return;
+    // A file that is there but cannot be read leaves the marks alone, with a word.
+    if (WAD == nullptr) {
+        Explain_Host_Error();
+        return;
+    }
 
     unsigned char DATA[kBlock];
     unsigned NE = 0;
     unsigned NL = 0;
-    if (std::fseek(WAD, -kBlock, SEEK_END) == 0 && std::fread(DATA, kBlock, 1, WAD) == 1) {
+    int read_error = 0;
+    if (std::fseek(WAD, -kBlock, SEEK_END) == 0 && read_items(DATA, kBlock, 1, WAD, &read_error) == 1) {
         for (unsigned x = 0; x <= kBlock - 4; ++x) {
             if (DATA[x] == 'E' && DATA[x + 2] == 'M') {
                 NE = DATA[x + 1];
@@ -105,8 +134,14 @@ void FindLevel(const char* Wad_Directory, const char* File_Name) {
         }
     }
     // A name that is no episode 1-3 and level 1-9 of the menu counts as none.
-    if (!menu_level(NE, NL) && !find_map_marker(WAD, &NE, &NL)) NE = NL = 0;
+    if (read_error == 0 && !menu_level(NE, NL) && !find_map_marker(WAD, &NE, &NL, &read_error)) NE = NL = 0;
     std::fclose(WAD);
+    // A file that cannot be read names no level we know of: the marks stay.
+    if (read_error != 0) {
+        const std::string host = dos::host_path(wad_path);
+        Explain_Errno(host.empty() ? wad_path : host, read_error);
+        return;
+    }
 
     // The marks always belong to the file looked at last: one that names no
     // level clears them.

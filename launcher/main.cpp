@@ -1,14 +1,46 @@
 // The Tarnwick!: start-up in text mode, then the menu-and-launch loop
 // (graphics for the menu, text mode while the game runs), then the
 // closing notice.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "console.h"
+#include "diagnostics.h"
 #include "graphics.h"
 #include "tarnwick.h"
 
+namespace {
+
+// The allocation operator ends the program when memory runs out: a word on
+// standard error and exit code 1, without running anything that may want
+// memory again.
+void Out_Of_Memory() {
+    static const char Message[] = "tarnwick: out of memory\n";
+    std::fflush(stdout);
+    if (::write(STDERR_FILENO, Message, sizeof Message - 1) < 0) {
+        // Nothing left to tell it with.
+    }
+    std::_Exit(1);
+}
+
+// Installed before any other static object is made, so that what is made
+// before main is covered too.
+struct New_Handler {
+    New_Handler() { std::set_new_handler(Out_Of_Memory); }
+};
+__attribute__((init_priority(101))) New_Handler Install_New_Handler;
+
+}  // namespace
+
 int main(int argc, char** argv) {
     int LoopControl = 0;
+    // A closed pipe on standard output is an error to report, not a death.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // Without the program's name; the file's values come first so the
     // command line replaces them.
@@ -49,5 +81,11 @@ int main(int argc, char** argv) {
     cleardevice();
     closegraph();
     Beg_Screen();
+    // The closing notice (or anything before it) lost: not a success.
+    console::flush_output();
+    if (int err = console::output_error()) {
+        Explain_Errno("standard output", err);
+        return 1;
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "console.h"
+#include "diagnostics.h"
 #include "tarnwick.h"
 
 void Beg_Screen() {
@@ -21,5 +22,5 @@ void Beg_Screen() {
     };
     console::clear_screen();
     for (const char* line : Lines) std::printf("%s\n", line);
-    console::read_key();
+    Wait_Key();
 }

@@ -1,10 +1,13 @@
 // Option table, configuration file TARNWICK.INI and command-line options.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
 
 #include "console.h"
+#include "diagnostics.h"
 #include "dos_drives.h"
 #include "tarnwick.h"
 
@@ -31,6 +34,23 @@ bool SameName(const char* a, const char* b) {
     return *a == *b;
 }
 
+// Reads the next line like fgets; false at the end of the file. A read error
+// is not the end: it ends the program, with the reason on standard error.
+bool Read_Line(char* line, int size, std::FILE* ini) {
+    for (;;) {
+        errno = 0;
+        if (std::fgets(line, size, ini)) return true;
+        if (!std::ferror(ini)) return false;
+        int err = errno != 0 ? errno : EIO;
+        if (err != EINTR) {
+            const std::string host = dos::host_path("TARNWICK.INI");
+            Explain_Errno(host.empty() ? std::string("TARNWICK.INI") : host, err);
+            std::exit(1);
+        }
+        std::clearerr(ini);
+    }
+}
+
 // The record named `name`, or the OPT_END record when none is.
 CMD_Opts* FindOption(const char* name) {
     CMD_Opts* opt = options;
@@ -55,12 +75,14 @@ int Read_INI() {
         std::printf("Warning: Configuration file not found - TARNWICK.INI.\n");
         std::printf("--------          USING DEFAULTS.         -------- \n\n");
         std::printf("            PRESS ANY KEY TO CONTINUE\n");
-        console::read_key();
+        // There but not readable, or not looked up: say why.
+        Explain_Host_Error();
+        Wait_Key();
         return 1;
     }
 
     char line[1024];
-    while (std::fgets(line, sizeof line, ini)) {
+    while (Read_Line(line, sizeof line, ini)) {
         std::size_t len = std::strlen(line);
         if (line[0] == '%') continue;
         if (len < 2) continue;

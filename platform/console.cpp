@@ -16,6 +16,8 @@ namespace {
 // Terminal settings to put back, for the signal handlers as well.
 struct termios g_saved;
 volatile sig_atomic_t g_raw = 0;
+int g_restore_error = 0;
+int g_output_error = 0;
 
 // Signals that would end or stop the process while the terminal is raw. Only
 // those left at their default action are caught: ignored ones stay ignored,
@@ -25,8 +27,14 @@ constexpr std::size_t NCAUGHT = sizeof CAUGHT / sizeof CAUGHT[0];
 struct sigaction g_old[NCAUGHT];
 bool g_installed[NCAUGHT];
 
-void restore_terminal() {
-    if (g_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+// Puts the saved settings back, through interruptions; errno of the failure,
+// or 0. Safe in a signal handler.
+int restore_terminal() {
+    if (!g_raw) return 0;
+    while (tcsetattr(STDIN_FILENO, TCSANOW, &g_saved) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
 }
 
 void make_raw() {
@@ -34,7 +42,9 @@ void make_raw() {
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    // Should it fail, the key is read as the terminal stands (echoed, after Enter).
+    while (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0 && errno == EINTR) {
+    }
 }
 
 void on_signal(int sig) {
@@ -69,16 +79,33 @@ int read_byte() {
 
 }  // namespace
 
+int flush_output() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    // A stream that failed before and has nothing left to write gives no errno.
+    int err = errno != 0 ? errno : EIO;
+    if (g_output_error == 0) g_output_error = err;
+    return err;
+}
+
+int output_error() {
+    if (g_output_error == 0 && std::ferror(stdout)) g_output_error = EIO;
+    return g_output_error;
+}
+
 void clear_screen() {
-    std::fflush(stdout);
+    flush_output();
     if (isatty(STDOUT_FILENO)) {
         std::fputs("\x1b[H\x1b[2J", stdout);
-        std::fflush(stdout);
+        flush_output();
     }
 }
 
+int restore_error() { return g_restore_error; }
+
 int read_key() {
-    std::fflush(stdout);
+    g_restore_error = 0;
+    flush_output();
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &g_saved) != 0) return read_byte();
 
     struct sigaction handler{};
@@ -104,7 +131,7 @@ int read_key() {
         }
     }
 
-    restore_terminal();
+    g_restore_error = restore_terminal();
     g_raw = 0;
     for (std::size_t i = 0; i < NCAUGHT; ++i) {
         if (g_installed[i]) sigaction(CAUGHT[i], &g_old[i], nullptr);

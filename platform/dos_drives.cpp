@@ -24,19 +24,30 @@ constexpr int DRIVES = 26;
 struct DriveMap {
     bool ready = false;
     std::string root[DRIVES];  // canonical host folder, "" when unmapped
+    HostError root_error[DRIVES];  // why a drive's folder could not be mapped
     std::vector<std::string> cwd[DRIVES];  // DOS names from the root
     int current = 2;
 };
 
 DriveMap g_map;
 int g_last_error = 0;
+HostError g_host_error;
 
-std::string canonical_dir(const std::string& path) {
+// A folder or file the host could not look at (not merely one that is not there).
+bool host_failure(int err) { return err != 0 && err != ENOENT && err != ENOTDIR; }
+
+// The folder with links resolved; "" when it is none, with *error set when
+// the host could not look (see host_failure).
+std::string canonical_dir(const std::string& path, HostError* error) {
     if (path.empty()) return {};
     std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-    if (!real) return {};
-    struct stat st;
-    if (::stat(real.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    if (!real) {
+        if (host_failure(errno)) *error = HostError{errno, path};
+        return {};
+    }
+    int status = host_fs::dir_status(real.get());
+    if (host_failure(status)) *error = HostError{status, real.get()};
+    if (status != 0) return {};
     return real.get();
 }
 
@@ -79,10 +90,13 @@ void init_map() {
         } else if (d == 25) {
             folder = "/";
         }
-        g_map.root[d] = canonical_dir(folder);
+        g_map.root[d] = canonical_dir(folder, &g_map.root_error[d]);
     }
 
-    std::string here = canonical_dir(".");
+    // A working folder that cannot be resolved leaves the first mapped drive
+    // current, at its root.
+    HostError here_error;
+    std::string here = canonical_dir(".", &here_error);
     int best = -1;
     std::size_t best_len = 0;
     std::vector<std::string> best_parts;
@@ -140,7 +154,12 @@ bool parse(const std::string& path, Parsed* out) {
         pos = 2;
     }
     if (!mapped(out->drive)) {
-        set_last_error(ERR_INVALID_DRIVE);
+        const HostError* why = out->drive >= 0 && out->drive < DRIVES ? &m.root_error[out->drive] : nullptr;
+        if (why && why->err != 0) {
+            set_host_error(why->err, why->path);
+        } else {
+            set_last_error(ERR_INVALID_DRIVE);
+        }
         return false;
     }
     out->parts.clear();
@@ -181,7 +200,14 @@ bool walk(const Parsed& parsed, bool allow_missing, std::string* host, std::vect
         const host_fs::Name* e = nullptr;
         std::shared_ptr<const host_fs::Listing> listing;
         if (*exists) {
-            listing = host_fs::cached_list(*host);
+            host_fs::Failure why;
+            listing = host_fs::cached_list(*host, &why);
+            // A folder that went away is as good as missing; one that cannot
+            // be read is an error, never taken for an empty one.
+            if (!listing && host_failure(why.error)) {
+                set_host_error(why.error, why.path);
+                return false;
+            }
             if (listing) e = listing->find(part);
         }
         bool last = i + 1 == parsed.parts.size();
@@ -203,6 +229,19 @@ bool walk(const Parsed& parsed, bool allow_missing, std::string* host, std::vect
         if (dos_parts) dos_parts->push_back(e->dos_name);
     }
     return true;
+}
+
+// True when `host` is a folder; else false with the last error set: 3, or
+// the host's reason when it could not look.
+bool is_folder(const std::string& host) {
+    int status = host_fs::dir_status(host);
+    if (status == 0) return true;
+    if (host_failure(status)) {
+        set_host_error(status, host);
+    } else {
+        set_last_error(ERR_PATH_NOT_FOUND);
+    }
+    return false;
 }
 
 std::string join_dos(const std::vector<std::string>& parts) {
@@ -250,7 +289,16 @@ int text_close(void* cookie) {
 }  // namespace
 
 int last_error() { return g_last_error; }
-void set_last_error(int error) { g_last_error = error; }
+void set_last_error(int error) {
+    g_last_error = error;
+    g_host_error = HostError{};
+}
+
+const HostError& host_error() { return g_host_error; }
+void set_host_error(int host_errno, const std::string& host_path) {
+    g_last_error = error_from_errno(host_errno);
+    g_host_error = HostError{host_errno, host_path};
+}
 
 int error_from_errno(int host_errno) {
     switch (host_errno) {
@@ -297,10 +345,11 @@ int chdir(const std::string& path) {
     std::string host;
     std::vector<std::string> names;
     bool exists = false;
-    if (!walk(parsed, false, &host, &names, &exists) || !host_fs::is_dir(host)) {
-        set_last_error(ERR_PATH_NOT_FOUND);
+    if (!walk(parsed, false, &host, &names, &exists)) {
+        if (g_host_error.err == 0) set_last_error(ERR_PATH_NOT_FOUND);
         return -1;
     }
+    if (!is_folder(host)) return -1;
     map().cwd[parsed.drive] = names;
     return 0;
 }
@@ -345,16 +394,28 @@ std::FILE* fopen(const std::string& dos_path, const char* mode) {
     if (!walk(parsed, false, &host, nullptr, &exists)) return nullptr;
 
     // Non-blocking, so that opening a pipe cannot hang before it is refused.
-    int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd;
+    do {
+        fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        set_last_error(error_from_errno(errno));
+        set_host_error(errno, host);
         return nullptr;
     }
     struct stat st;
-    bool stat_ok = ::fstat(fd, &st) == 0;
-    if (!stat_ok || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
         ::close(fd);
-        set_last_error(stat_ok && S_ISDIR(st.st_mode) ? ERR_ACCESS_DENIED : ERR_FILE_NOT_FOUND);
+        set_host_error(err, host);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) {
+            set_host_error(EISDIR, host);
+        } else {
+            set_last_error(ERR_FILE_NOT_FOUND);
+        }
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -373,7 +434,7 @@ std::FILE* fopen(const std::string& dos_path, const char* mode) {
     if (!f) {
         int err = errno;
         ::close(fd);
-        set_last_error(error_from_errno(err));
+        set_host_error(err, host);
     }
     return f;
 }
@@ -387,13 +448,19 @@ int find_first(const std::string& pattern, FindRecord* record, unsigned attrib) 
     if (!parse(folder.empty() ? std::string(".") : folder, &parsed)) return -1;
     std::string host;
     bool exists = false;
-    if (!walk(parsed, false, &host, nullptr, &exists) || !host_fs::is_dir(host)) {
-        set_last_error(ERR_PATH_NOT_FOUND);
+    if (!walk(parsed, false, &host, nullptr, &exists)) {
+        if (g_host_error.err == 0) set_last_error(ERR_PATH_NOT_FOUND);
         return -1;
     }
-    record->listing = host_fs::cached_list(host);
+    if (!is_folder(host)) return -1;
+    host_fs::Failure why;
+    record->listing = host_fs::cached_list(host, &why);
     if (!record->listing) {
-        set_last_error(ERR_PATH_NOT_FOUND);
+        if (host_failure(why.error)) {
+            set_host_error(why.error, why.path);
+        } else {
+            set_last_error(ERR_PATH_NOT_FOUND);
+        }
         return -1;
     }
     record->folder = host;

@@ -52,7 +52,20 @@ enum DosError : int {
 int error_from_errno(int host_errno);
 
 int last_error();
+// Sets the last error number and forgets the host's reason.
 void set_last_error(int error);
+
+// The host's reason for the last failure, when the host refused something
+// (a folder that could not be listed, a file that could not be opened or
+// read): its errno and the host path it was about. err is 0 when the failure
+// was the layer's own (a name not found, a bad drive).
+struct HostError {
+    int err = 0;
+    std::string path;
+};
+const HostError& host_error();
+// Sets the last error number from a host errno, with the reason kept.
+void set_host_error(int host_errno, const std::string& host_path);
 
 // Re-reads the drive map from the environment and the host working folder,
 // forgetting every current directory. For tests that change the environment.
@@ -96,8 +109,9 @@ std::string host_name(const std::string& dos_path);
 
 // Opens a regular file by DOS path. Modes "r" and "rt" read text (carriage
 // returns dropped, Ctrl-Z ends the file), "rb" reads binary. Null (with the
-// last error set) when the path names no regular file or the mode is not one
-// of those.
+// last error set, and host_error() when the host refused) when the path
+// names no regular file or the mode is not one of those. A read error shows
+// as one (ferror), never as the end of the file.
 std::FILE* fopen(const std::string& dos_path, const char* mode);
 
 // Attribute bits of directory entries and search masks.
@@ -132,7 +146,8 @@ struct FindRecord {
 // and folders only when `attrib` holds FA_HIDDEN / FA_DIREC. Matches come in
 // ascending order of their DOS names ("." and ".." are not reported).
 // 0 when an entry was found, -1 otherwise (last error 18, or 3 / 15 when the
-// folder cannot be searched).
+// folder cannot be searched; when the host could not list a folder on the
+// way, the number for its errno and host_error()).
 int find_first(const std::string& pattern, FindRecord* record, unsigned attrib);
 // Next match of the search: 0 when found, -1 (last error 18) at the end.
 int find_next(FindRecord* record);

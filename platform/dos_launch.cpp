@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "console.h"
 #include "dos_drives.h"
 #include "dosbox.h"
 
@@ -31,22 +32,47 @@ bool is_path_argument(const std::string& arg) {
 }
 
 // The host path an argument names, or "" when it is no DOS path on a mapped
-// drive. The last error is left as it was.
-std::string host_argument(const std::string& arg) {
+// drive. The last error is left as it was, unless the host could not look
+// the path up: then *failed is set, with the last error and host_error().
+std::string host_argument(const std::string& arg, bool* failed) {
     if (!is_path_argument(arg)) return {};
     int saved = last_error();
     std::string host = host_path(arg);
+    if (host.empty() && host_error().err != 0) {
+        *failed = true;
+        return {};
+    }
     set_last_error(saved);
     return host;
 }
 
-bool starts_with(const std::string& file, const char* magic, std::size_t n) {
+// The first bytes of a program file (fewer when it is shorter), or false
+// with the host's reason set when it cannot be read.
+bool read_magic(const std::string& file, std::string* magic) {
     std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
+    if (!f) {
+        set_host_error(errno, file);
+        return false;
+    }
     char buf[4] = {};
-    bool ok = std::fread(buf, 1, n, f) == n && std::memcmp(buf, magic, n) == 0;
+    std::size_t n = 0;
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        n += std::fread(buf + n, 1, sizeof buf - n, f);
+        if (n == sizeof buf || !std::ferror(f)) break;
+        err = errno != 0 ? errno : EIO;
+        if (err != EINTR) break;
+        std::clearerr(f);
+        err = 0;
+    }
     std::fclose(f);
-    return ok;
+    if (err != 0) {
+        set_host_error(err, file);
+        return false;
+    }
+    magic->assign(buf, n);
+    return true;
 }
 
 int fail(int error) {
@@ -79,7 +105,9 @@ struct SavedTerminal {
                 tcgetattr(STDIN_FILENO, &settings) == 0;
     }
     void restore() const {
-        if (saved) tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+        if (!saved) return;
+        while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
+        }
     }
 };
 
@@ -87,13 +115,15 @@ int run_native(const std::string& program, const std::string& host, const std::s
                const std::vector<std::string>& argv) {
     std::vector<std::string> args{program};
     for (std::size_t i = 1; i < argv.size(); ++i) {
-        std::string converted = host_argument(argv[i]);
+        bool failed = false;
+        std::string converted = host_argument(argv[i], &failed);
+        if (failed) return -1;
         args.push_back(converted.empty() ? argv[i] : converted);
     }
     int spawn_errno = 0;
     int status = run_host_process(host, args, folder, false, &spawn_errno);
     if (status == -1) {
-        set_last_error(error_from_errno(spawn_errno != 0 ? spawn_errno : errno));
+        set_host_error(spawn_errno != 0 ? spawn_errno : errno, host);
         return -1;
     }
     if (WIFSIGNALED(status)) return 0x100 | (WTERMSIG(status) & 0xFF);
@@ -141,6 +171,8 @@ int run_host_process(const std::string& file, const std::vector<std::string>& ar
     sigemptyset(&defaults);
     if (old_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
     if (old_quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+    // We may ignore SIGPIPE to see failed writes as errors; the child should not.
+    sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &old_mask);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
@@ -183,14 +215,20 @@ int run_host_process(const std::string& file, const std::vector<std::string>& ar
 int stop_request() { return g_stop_signal; }
 
 int spawn(const std::string& program, const std::vector<std::string>& argv) {
+    console::flush_output();
     std::fflush(nullptr);
 
     int saved = last_error();
     std::string host = host_path(program);
+    if (host.empty() && host_error().err != 0) return -1;
     struct stat st;
-    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return fail(ERR_FILE_NOT_FOUND);
+    if (host.empty()) return fail(ERR_FILE_NOT_FOUND);
+    if (::stat(host.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return fail(ERR_FILE_NOT_FOUND);
+        set_host_error(errno, host);
+        return -1;
     }
+    if (!S_ISREG(st.st_mode)) return fail(ERR_FILE_NOT_FOUND);
     std::size_t tail = 0;
     for (std::size_t i = 1; i < argv.size(); ++i) tail += 1 + argv[i].size();
     if (tail > MAX_COMMAND_TAIL) return fail(ERR_NO_MEMORY);
@@ -198,10 +236,12 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
     int drive = getdisk();
     std::string cwd = getcurdir();
     std::string folder = host_path(std::string(1, static_cast<char>('A' + drive)) + ":\\" + cwd);
-    if (folder.empty()) return fail(ERR_PATH_NOT_FOUND);
+    if (folder.empty()) return host_error().err != 0 ? -1 : fail(ERR_PATH_NOT_FOUND);
     set_last_error(saved);
 
-    if (starts_with(host, "\x7f" "ELF", 4) || starts_with(host, "#!", 2)) {
+    std::string magic;
+    if (!read_magic(host, &magic)) return -1;
+    if (magic.compare(0, 4, "\x7f" "ELF") == 0 || magic.compare(0, 2, "#!") == 0) {
         if (::access(host.c_str(), X_OK) != 0) return fail(ERR_ACCESS_DENIED);
         return run_native(program, host, folder, argv);
     }
@@ -214,8 +254,10 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
     request.program = program;
     request.program_host_path = host;
     for (std::size_t i = 1; i < argv.size(); ++i) {
+        bool failed = false;
         request.args.push_back(argv[i]);
-        request.host_args.push_back(host_argument(argv[i]));
+        request.host_args.push_back(host_argument(argv[i], &failed));
+        if (failed) return -1;
     }
     int error = 0;
     int result = dosbox::run(request, &error);

@@ -26,10 +26,19 @@ Kind kind_of(mode_t mode) {
     return Kind::other;
 }
 
-// What a link (followed) is now: other when it is broken.
-Kind link_kind(int dir_fd, const char* name) {
+// Gone since the folder was read, or a link to nothing (or to itself): not there.
+bool not_there(int error) { return error == ENOENT || error == ELOOP; }
+
+// What a link (followed) is now in *kind: other when it is broken. 0, or the
+// errno when it could not be examined.
+int link_kind(int dir_fd, const char* name, Kind* kind) {
     struct stat st;
-    return ::fstatat(dir_fd, name, &st, 0) == 0 ? kind_of(st.st_mode) : Kind::other;
+    *kind = Kind::other;
+    if (::fstatat(dir_fd, name, &st, 0) == 0) {
+        *kind = kind_of(st.st_mode);
+        return 0;
+    }
+    return not_there(errno) ? 0 : errno;
 }
 
 // A link met in a folder and what it led to; it can change without the
@@ -43,8 +52,10 @@ struct Link {
 // in the folder's own order, with their DOS names. Stats only the entries
 // whose kind the folder does not tell (links, and file systems that do not
 // say). Links met go into *links when given. 0, or the errno value of the
-// failure.
-int read_names(const std::string& folder, std::vector<Name>* out, std::vector<Link>* links) {
+// failure with *where the host path it is about (the folder or an entry):
+// an end of the folder is never taken for its error, nor the reverse.
+int read_names(const std::string& folder, std::vector<Name>* out, std::vector<Link>* links, std::string* where) {
+    *where = folder;
     out->clear();
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return errno;
@@ -66,12 +77,21 @@ int read_names(const std::string& folder, std::vector<Name>* out, std::vector<Li
             kind = Kind::dir;
         } else if (d->d_type == DT_UNKNOWN) {
             struct stat st;
-            if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (not_there(errno)) continue;
+                error = errno;
+                *where = join(folder, d->d_name);
+                break;
+            }
             link = S_ISLNK(st.st_mode);
             kind = kind_of(st.st_mode);
         }
         if (link) {
-            kind = link_kind(fd, d->d_name);
+            error = link_kind(fd, d->d_name, &kind);
+            if (error != 0) {
+                *where = join(folder, d->d_name);
+                break;
+            }
             if (links) links->push_back(Link{d->d_name, kind});
         }
         if (kind == Kind::other) continue;
@@ -109,14 +129,16 @@ bool operator==(const Stamp& a, const Stamp& b) {
     return a.dev == b.dev && a.ino == b.ino && same_time(a.ctime, b.ctime) && same_time(a.mtime, b.mtime);
 }
 
-bool read_stamp(const std::string& folder, Stamp* out) {
+// 0, ENOTDIR for something else than a folder, or the errno of the failure.
+int read_stamp(const std::string& folder, Stamp* out) {
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::stat(folder.c_str(), &st) != 0) return errno != 0 ? errno : EIO;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     out->dev = st.st_dev;
     out->ino = st.st_ino;
     out->ctime = st.st_ctim;
     out->mtime = st.st_mtim;
-    return true;
+    return 0;
 }
 
 std::int64_t nanoseconds(const timespec& t) {
@@ -165,23 +187,38 @@ bool links_unchanged(const std::string& folder, const std::vector<Link>& links) 
     if (links.empty()) return true;
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool same = std::all_of(links.begin(), links.end(),
-                            [&](const Link& l) { return link_kind(fd, l.name.c_str()) == l.kind; });
+    // A link that cannot be examined counts as changed: reading the folder
+    // again tells why.
+    bool same = std::all_of(links.begin(), links.end(), [&](const Link& l) {
+        Kind now = Kind::other;
+        return link_kind(fd, l.name.c_str(), &now) == 0 && now == l.kind;
+    });
     ::close(fd);
     return same;
 }
 
 }  // namespace
 
-std::vector<Entry> list(const std::string& folder) {
+std::vector<Entry> list(const std::string& folder, Failure* why) {
     std::vector<Name> names;
     std::vector<Entry> entries;
-    if (read_names(folder, &names, nullptr) != 0) return entries;
+    std::string where;
+    if (int error = read_names(folder, &names, nullptr, &where)) {
+        if (why) *why = Failure{error, where};
+        return entries;
+    }
     entries.reserve(names.size());
     for (const Name& n : names) {
         Entry e;
-        // An entry that vanished since the folder was read is left out.
-        if (entry_details(folder, n, &e)) entries.push_back(std::move(e));
+        errno = 0;
+        if (entry_details(folder, n, &e)) {
+            entries.push_back(std::move(e));
+        } else if (!not_there(errno)) {
+            // One that cannot be examined fails the listing; one that
+            // vanished since the folder was read is left out.
+            if (why) *why = Failure{errno != 0 ? errno : EIO, join(folder, n.host_name)};
+            return {};
+        }
     }
     return entries;
 }
@@ -232,11 +269,12 @@ const Name* Listing::find_host(const std::string& host_name) const {
     return nullptr;
 }
 
-std::shared_ptr<const Listing> cached_list(const std::string& folder) {
+std::shared_ptr<const Listing> cached_list(const std::string& folder, Failure* why) {
     timespec now = coarse_now();
     Stamp stamp;
-    if (!read_stamp(folder, &stamp)) {
+    if (int error = read_stamp(folder, &stamp)) {
         g_cache.erase(folder);
+        if (why) *why = Failure{error, folder};
         return nullptr;
     }
     auto it = g_cache.find(folder);
@@ -249,8 +287,10 @@ std::shared_ptr<const Listing> cached_list(const std::string& folder) {
     Cached fresh;
     std::vector<Name> names;
     ++g_reads;
-    if (read_names(folder, &names, &fresh.links) != 0) {
+    std::string where;
+    if (int error = read_names(folder, &names, &fresh.links, &where)) {
         if (it != g_cache.end()) g_cache.erase(it);
+        if (why) *why = Failure{error, where};
         return nullptr;
     }
     fresh.stamp = stamp;
@@ -274,9 +314,10 @@ std::string join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-bool is_dir(const std::string& path) {
+int dir_status(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) return errno != 0 ? errno : EIO;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 }  // namespace host_fs

@@ -24,10 +24,19 @@ struct Entry : Name {
     std::uint64_t size = 0;
 };
 
+// Why a folder could not be listed: the errno and the host path it is about
+// (the folder, or an entry in it that could not be examined).
+struct Failure {
+    int error = 0;
+    std::string path;
+};
+
 // The folders and regular files (links followed) of a host folder, in no
-// particular order; sockets, pipes, devices and broken links are left out.
-// Empty when the folder cannot be read.
-std::vector<Entry> list(const std::string& folder);
+// particular order; sockets, pipes, devices and links to nothing (or to
+// themselves) are left out. A folder that cannot be opened or read to its
+// end, or an entry that cannot be examined, gives no entries and *why (when
+// given) says why: a listing is never silently short.
+std::vector<Entry> list(const std::string& folder, Failure* why = nullptr);
 
 // One folder's names, with lookups in logarithmic time.
 class Listing {
@@ -52,8 +61,10 @@ private:
 // folder (device and inode), the same change and modification times, and no
 // link in it pointing elsewhere. A listing read within a moment of the
 // folder's last change is never reused, since a change in the same clock tick
-// keeps the times as they are. Null when the folder cannot be read.
-std::shared_ptr<const Listing> cached_list(const std::string& folder);
+// keeps the times as they are. Null when the folder cannot be read in full,
+// with *why (when given) saying why (ENOENT or ENOTDIR when it is no folder);
+// a failed read is never kept.
+std::shared_ptr<const Listing> cached_list(const std::string& folder, Failure* why = nullptr);
 
 // Size and write permission of the entry `name` of `folder`, read now; false
 // when it is gone.
@@ -66,6 +77,9 @@ std::uint64_t folder_reads();
 // folder + '/' + name, without doubling the slash of "/".
 std::string join(const std::string& folder, const std::string& name);
 
-bool is_dir(const std::string& path);
+// 0 when `path` is a folder (links followed), ENOTDIR when it is something
+// else, ENOENT when there is nothing, or the errno of a failure to look.
+int dir_status(const std::string& path);
+inline bool is_dir(const std::string& path) { return dir_status(path) == 0; }
 
 }  // namespace host_fs

@@ -1,10 +1,10 @@
 #include "script.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
@@ -258,13 +258,28 @@ void load_from_environment() {
     const char* file = std::getenv("TARNWICK_SCRIPT");
     if (video == nullptr || std::strcmp(video, "headless") != 0 || file == nullptr || *file == '\0')
         return;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) fail(std::string("input script ") + file + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read to its end: a read error must not pass for the end of the script.
+    std::FILE* in = std::fopen(file, "rb");
+    if (!in) fail(std::string("input script ") + file + ": " + std::strerror(errno));
+    std::string text;
+    char buf[4096];
+    int read_error = 0;
+    for (;;) {
+        errno = 0;
+        const std::size_t n = std::fread(buf, 1, sizeof buf, in);
+        text.append(buf, n);
+        if (n > 0) continue;
+        if (!std::ferror(in)) break;
+        read_error = errno != 0 ? errno : EIO;
+        if (read_error != EINTR) break;
+        std::clearerr(in);
+        read_error = 0;
+    }
+    std::fclose(in);
+    if (read_error != 0) fail(std::string("input script ") + file + ": " + std::strerror(read_error));
     std::vector<Event> events;
     std::string error;
-    if (!parse(text.str(), events, error)) fail(std::string("input script ") + file + ", " + error);
+    if (!parse(text, events, error)) fail(std::string("input script ") + file + ", " + error);
     play(std::move(events));
 }
 

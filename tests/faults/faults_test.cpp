@@ -12,12 +12,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "world.h"
@@ -130,14 +133,15 @@ Faulted run_faulted(const World& w, const Options& o) {
             dup2(out, 1);
         }
         dup2(err, 2);
-        alarm(10);  // a run that hangs ends with SIGALRM
+        alarm(5);  // a run that hangs ends with SIGALRM
         execl(TARNWICK_BINARY_DIR "/tarnwick", "tarnwick", static_cast<char*>(nullptr));
         _exit(126);
     }
     Faulted r;
     if (o.terminal) {
-        // One key typed ahead, for the closing notice to take.
-        if (write(master, "k", 1) != 1) ADD_FAILURE() << "typing into the terminal";
+        // One key typed ahead, for the closing notice to take; the line end
+        // lets a read that could not make the terminal raw end too.
+        if (write(master, "k\n", 2) != 2) ADD_FAILURE() << "typing into the terminal";
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -166,12 +170,17 @@ Faulted run_faulted(const World& w, const Options& o) {
     return r;
 }
 
-// A world with three add-ons, B.WAD naming a level.
+// A world with three add-ons, B.WAD naming a level, and a link to the third.
+// Its folders are left to settle, so that every run keeps their listings
+// alike (a listing read within a moment of a change is not kept) and a call
+// number names the same call in every run.
 struct FaultWorld : World {
     FaultWorld() {
         add_wad("A.WAD", std::string(400, '\0'));
         add_level_wad("B.WAD", "E2M5");
         add_wad("C.WAD", std::string(400, '\0'));
+        std::filesystem::create_symlink("C.WAD", addons() / "LINKED.WAD");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::string game() const { return (drive_c() / "DOOM" / "DOOM.EXE").string(); }
 };
@@ -200,10 +209,10 @@ TEST(Faults, AListingErrorFailsTheScanNamingTheFolder) {
         Fault fault;
     } cases[] = {
         {{"opendir", 1, EACCES, "ADDONS"}},
-        {{"readdir", 1, EIO, "ADDONS"}},  // first pass
-        {{"readdir", 9, EIO, "ADDONS"}},  // second pass: six calls a pass
-        {{"fstatat", 1, EACCES, "B.WAD"}},
-        {{"fstatat", 1, EIO, "ADDONS"}},
+        {{"readdir", 1, EIO, "ADDONS"}},
+        {{"readdir", 7, EIO, "ADDONS"}},  // after the last of its six entries
+        {{"stat", 1, EIO, "ADDONS"}},
+        {{"fstatat", 1, EACCES, "LINKED.WAD"}},  // an entry that cannot be examined
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault.func + " " + std::to_string(c.fault.call) + " " + reason(c.fault.err));
@@ -232,7 +241,7 @@ TEST(Faults, AConfigurationReadErrorIsNotItsEnd) {
     Faulted r = run_faulted(w, {{"read", 1, EIO, "TARNWICK.INI"}});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, ini + ": " + reason(EIO) + "\n");
+    EXPECT_EQ(r.err, "The Tarnwick!: " + ini + ": " + reason(EIO) + "\n");
     EXPECT_TRUE(r.games.empty());
 
     // An interrupted read is tried again.
@@ -316,4 +325,105 @@ TEST(Faults, TheTerminalIsRestoredThroughAnInterruptionOrSaysItIsNot) {
     EXPECT_TRUE(r.terminal_raw);
     EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(reason(EIO)), std::string::npos) << r.err;
+}
+
+// Every call of the watched functions in the scripted run, failed one at a
+// time with the errors that call can give; malloc, with hundreds of calls,
+// only every kMallocStride-th call from the first, which keeps the sweep to
+// seconds. A run must absorb the fault (exit 0, the same game started) or end
+// with one of the program's exit codes and a reason on standard error; it
+// must not crash, hang, start the game with other arguments, fail without a
+// word, leave the terminal raw without a word, or open a file for writing
+// outside its own folder. The table goes to standard output and to
+// tests/fault_sweep.txt in the build folder.
+TEST(FaultSweep, EveryCallFailedOnceIsAbsorbedOrEndsWithAReason) {
+    constexpr unsigned long kMallocStride = 7;
+    const std::vector<std::pair<std::string, std::vector<int>>> plan = {
+        {"opendir", {EIO, EACCES, EMFILE, ENOMEM}},
+        {"readdir", {EIO}},
+        {"stat", {EIO, EACCES, ENOMEM}},
+        {"fstatat", {EIO, EACCES, ENOMEM}},
+        {"open", {EIO, EACCES, EMFILE, EINTR}},
+        {"fopen", {EIO, EACCES, EMFILE, ENOMEM}},
+        {"fgets", {EIO, EINTR}},
+        {"read", {EIO, EINTR}},
+        {"posix_spawn", {EACCES, ENOMEM, EIO}},
+        {"waitpid", {EINTR}},
+        {"tcsetattr", {EINTR, EIO}},
+        {"stdout", {ENOSPC, EPIPE}},
+        {"malloc", {ENOMEM}},
+    };
+    FaultWorld w;
+    Options o;
+    o.terminal = true;
+    const Faulted base = run_faulted(w, o);
+    ASSERT_EQ(base.exit_code, 0) << base.err;
+    ASSERT_EQ(base.games.size(), 1u);
+    const std::string root = w.root().string() + "/";
+
+    std::ostringstream table;
+    table << "function     error   calls  runs  absorbed  reported  failed (exit code: runs)  bad\n";
+    std::vector<std::string> bad_runs;
+    unsigned long total_runs = 0;
+    for (const auto& [func, errors] : plan) {
+        const unsigned long calls = base.counts.count(func) ? base.counts.at(func) : 0;
+        EXPECT_GT(calls, 0u) << func << " is never called: the sweep does not reach it";
+        const unsigned long stride = func == "malloc" ? kMallocStride : 1;
+        for (int err : errors) {
+            unsigned long runs = 0, absorbed = 0, reported = 0, bad = 0;
+            std::map<int, unsigned long> failed;
+            for (unsigned long call = 1; call <= calls; call += stride) {
+                o.fault = {func, call, err};
+                const Faulted r = run_faulted(w, o);
+                ++runs;
+                std::string why;
+                const bool said = !r.err.empty();
+                if (r.exit_code == 128 + SIGALRM) {
+                    why = "hangs";
+                } else if (r.exit_code >= 128 || r.exit_code < 0) {
+                    why = "ends by signal " + std::to_string(r.exit_code - 128);
+                } else if (r.exit_code != 0 && r.exit_code > 3) {
+                    why = "exit code " + std::to_string(r.exit_code);
+                } else if (r.exit_code != 0 && !said) {
+                    why = "exit code " + std::to_string(r.exit_code) + " without a reason";
+                } else if (r.exit_code == 0 && r.games.size() != base.games.size()) {
+                    why = "exit code 0 without the game";
+                } else if (r.exit_code == 0 && r.out != base.out && !said) {
+                    why = "other output without a reason";
+                } else if (r.terminal_raw && r.err.find("terminal") == std::string::npos) {
+                    why = "terminal left raw without a word";
+                }
+                for (const GameRun& g : r.games) {
+                    if (g.cwd != base.games[0].cwd || g.args != base.games[0].args) why = "game started differently";
+                }
+                for (const std::string& path : r.writes) {
+                    if (path.rfind(root, 0) != 0 && path.rfind("/dev/", 0) != 0) why = "writes " + path;
+                }
+                if (!why.empty()) {
+                    ++bad;
+                    if (bad_runs.size() < 20) {
+                        bad_runs.push_back(func + " call " + std::to_string(call) + " " + std::strerror(err) +
+                                           ": " + why + "; stdout: " + r.out.substr(0, 200) + "; stderr: " + r.err);
+                    }
+                } else if (r.exit_code != 0) {
+                    ++failed[r.exit_code];
+                } else if (said) {
+                    ++reported;
+                } else {
+                    ++absorbed;
+                }
+            }
+            total_runs += runs;
+            std::string fails;
+            for (const auto& [code, n] : failed) fails += (fails.empty() ? "" : ", ") + std::to_string(code) + ": " + std::to_string(n);
+            char row[256];
+            std::snprintf(row, sizeof row, "%-12s %-7s %5lu %5lu %9lu %9lu  %-24s %4lu\n", func.c_str(),
+                          strerrorname_np(err), calls, runs, absorbed, reported, fails.empty() ? "-" : fails.c_str(), bad);
+            table << row;
+        }
+    }
+    table << total_runs << " runs; malloc every " << kMallocStride << "th call from the first\n";
+    std::printf("%s", table.str().c_str());
+    std::ofstream(TARNWICK_BINARY_DIR "/tests/fault_sweep.txt") << table.str();
+    for (const std::string& b : bad_runs) ADD_FAILURE() << b;
 }

@@ -11,7 +11,8 @@
  *                       per file opened for writing
  *   FAULT_FUNC=FUNC     the function to fail: opendir readdir stat fstatat
  *                       open fopen fgets read posix_spawn waitpid tcsetattr
- *                       stdout malloc
+ *                       stdout malloc ("read" covers fread too: the C
+ *                       library's own reads for it cannot be interposed)
  *   FAULT_CALL=N        its Nth call (from 1) fails
  *   FAULT_ERRNO=E       with this errno value
  *   FAULT_REPEAT=1      every call from the Nth on fails, not only the Nth
@@ -27,7 +28,8 @@
  * nobody reads for EPIPE (any other errno is taken as ENOSPC). The call then
  * goes ahead and meets the fault when its data reaches the descriptor.
  *
- * A failed fgets sets the stream's error flag as a real read error does. */
+ * A failed fgets or fread sets the stream's error flag as a real read error
+ * does. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -73,6 +75,8 @@ extern void* __libc_malloc(size_t size);
 /* The functions replaced here, as the C library has them. */
 static int (*real_open)(const char*, int, ...);
 static int (*real_close)(int);
+static int (*real_fclose)(FILE*);
+static size_t (*real_fread)(void*, size_t, size_t, FILE*);
 static int (*real_closedir)(DIR*);
 static int (*real_posix_spawn)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
                                char* const[], char* const[]);
@@ -104,6 +108,8 @@ static void configure(void) {
     state = 1;
     real_open = (int(*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
     real_close = (int(*)(int))dlsym(RTLD_NEXT, "close");
+    real_fclose = (int(*)(FILE*))dlsym(RTLD_NEXT, "fclose");
+    real_fread = (size_t(*)(void*, size_t, size_t, FILE*))dlsym(RTLD_NEXT, "fread");
     real_closedir = (int(*)(DIR*))dlsym(RTLD_NEXT, "closedir");
     real_posix_spawn = (int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
                                 char* const[], char* const[]))dlsym(RTLD_NEXT, "posix_spawn");
@@ -337,6 +343,20 @@ char* fgets(char* s, int size, FILE* f) {
         return NULL;
     }
     return real_fgets(s, size, f);
+}
+
+size_t fread(void* p, size_t size, size_t n, FILE* f) {
+    if (hit_if(F_READ, picked_fd(fileno(f)))) {
+        f->_flags |= _IO_ERR_SEEN;
+        return 0;
+    }
+    return real_fread(p, size, n, f);
+}
+
+int fclose(FILE* f) {
+    ready();
+    if (fault_path[0]) track_fd(fileno(f), 0);
+    return real_fclose(f);
 }
 
 ssize_t read(int fd, void* buf, size_t n) {
