@@ -20,7 +20,7 @@ namespace {
 // standard error and exit code 1, without running anything that may want
 // memory again.
 void Out_Of_Memory() {
-    static const char Message[] = "tarnwick: out of memory\n";
+    static const char Message[] = "The Tarnwick!: out of memory\n";
     std::fflush(stdout);
     if (::write(STDERR_FILENO, Message, sizeof Message - 1) < 0) {
         // Nothing left to tell it with.
@@ -35,6 +35,17 @@ struct New_Handler {
 };
 __attribute__((init_priority(101))) New_Handler Install_New_Handler;
 
+// The exit code for a run that went well otherwise: 1 when anything meant for
+// standard output was lost (a full disk, a closed pipe), with the reason.
+int Output_Status() {
+    console::flush_output();
+    if (int err = console::output_error()) {
+        Explain_Errno("standard output", err);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,7 +57,7 @@ int main(int argc, char** argv) {
     // command line replaces them.
     --argc;
     ++argv;
-    if (Info_Option(argc, argv)) return 0;
+    if (Info_Option(argc, argv)) return Output_Status();
     Read_INI();
     Cmd_Line_Opts(argc, argv);
     const int Num = FillDirArray(AddOns);
@@ -82,10 +93,5 @@ int main(int argc, char** argv) {
     closegraph();
     Beg_Screen();
     // The closing notice (or anything before it) lost: not a success.
-    console::flush_output();
-    if (int err = console::output_error()) {
-        Explain_Errno("standard output", err);
-        return 1;
-    }
-    return 0;
+    return Output_Status();
 }

@@ -27,8 +27,10 @@ const char kUsage[] =
     "DoomDir=C:\\DOOM and AddOns=C:\\DOOM\\ADDONS; the command line overrides it.\n"
     "\n"
     "Exit codes: 0 menu left with Esc; 1 no add-on found, DOOM.EXE could not be\n"
-    "started or the game ended with an error, or no screen; 2 out of memory;\n"
-    "3 a test script ended or is malformed (TARNWICK_SCRIPT).\n";
+    "started or the game ended with an error, no screen, a file or folder that\n"
+    "cannot be read, standard output that cannot be written, or out of memory;\n"
+    "2 out of memory in level detection; 3 a test script ended, cannot be read\n"
+    "or is malformed (TARNWICK_SCRIPT).\n";
 
 }  // namespace
 

@@ -49,6 +49,7 @@ struct Options {
     bool terminal = false;  // standard input a terminal, with one key typed
     Out out = Out::Captured;
     std::string script = kScript;
+    std::vector<std::string> args;  // after the program's name
 };
 
 struct Faulted {
@@ -134,7 +135,10 @@ Faulted run_faulted(const World& w, const Options& o) {
         }
         dup2(err, 2);
         alarm(5);  // a run that hangs ends with SIGALRM
-        execl(TARNWICK_BINARY_DIR "/tarnwick", "tarnwick", static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>("tarnwick")};
+        for (const std::string& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TARNWICK_BINARY_DIR "/tarnwick", argv.data());
         _exit(126);
     }
     Faulted r;
@@ -303,6 +307,11 @@ TEST(Faults, StandardOutputThatCannotBeWrittenEndsWithOneAfterTheGame) {
         EXPECT_EQ(r.exit_code, 1) << r.err;  // not 0, nor 128 + SIGPIPE
         EXPECT_NE(r.err.find("standard output: " + reason(err)), std::string::npos) << r.err;
         EXPECT_EQ(r.games.size(), 1u);
+
+        o.args = {"--help"};
+        r = run_faulted(w, o);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find("standard output: " + reason(err)), std::string::npos) << r.err;
     }
 }
 
