@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -220,7 +221,12 @@ std::string dos_path_of(const std::string& folder, const std::string& home, std:
     std::string dos = drive;
     fs::path at = root;
     for (const fs::path& part : real.lexically_relative(root)) {
-        const std::vector<host_fs::Entry> entries = host_fs::list(at.string());
+        host_fs::Failure why;
+        const std::vector<host_fs::Entry> entries = host_fs::list(at.string(), &why);
+        if (why.error != 0) {
+            *error = "cannot list " + why.path + ": " + std::strerror(why.error);
+            return {};
+        }
         auto it = std::find_if(entries.begin(), entries.end(),
                                [&](const host_fs::Entry& e) { return e.is_dir && e.host_name == part.string(); });
         if (it == entries.end()) {

@@ -229,14 +229,17 @@ TEST(Faults, AListingErrorFailsTheScanNamingTheFolder) {
     }
 }
 
-TEST(Faults, ALookupErrorInLevelDetectionIsReportedAndTheGameIsTheSame) {
+TEST(Faults, AnAddOnThatCannotBeReadIsReportedAndTheGameIsTheSame) {
     FaultWorld w;
-    // The third listing of the add-on folder is the look-up of B.WAD.
-    Faulted r = run_faulted(w, {{"readdir", 14, EIO, "ADDONS"}});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.err.find(w.addons().string() + ": " + reason(EIO)), std::string::npos) << r.err;
-    ASSERT_EQ(r.games.size(), 1u);
-    EXPECT_EQ(r.games[0].args[5], (w.addons() / "B.WAD").string());
+    const std::string wad = (w.addons() / "B.WAD").string();
+    for (const Fault& f : {Fault{"open", 1, EIO, "B.WAD"}, Fault{"read", 1, EIO, "B.WAD"}}) {
+        SCOPED_TRACE(f.func);
+        Faulted r = run_faulted(w, {f});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_NE(r.err.find(wad + ": " + reason(EIO)), std::string::npos) << r.err;
+        ASSERT_EQ(r.games.size(), 1u);
+        EXPECT_EQ(r.games[0].args[5], wad);
+    }
 }
 
 TEST(Faults, AConfigurationReadErrorIsNotItsEnd) {
