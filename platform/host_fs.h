@@ -67,7 +67,7 @@ private:
 std::shared_ptr<const Listing> cached_list(const std::string& folder, Failure* why = nullptr);
 
 // Size and write permission of the entry `name` of `folder`, read now; false
-// when it is gone.
+// when it is gone or cannot be examined (errno tells which).
 bool entry_details(const std::string& folder, const Name& name, Entry* out);
 
 // How many times cached_list has read a folder from the disk, for tests and
