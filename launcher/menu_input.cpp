@@ -254,7 +254,7 @@ int Get_Menu_Input() {
     int key = 0;
     int OK = 0;
     Mbs = 0;
-    // No pause of its own: the platform's polls wait briefly for events.
+    // No pause of its own: a poll that finds nothing new waits for the next event.
     while (OK == 0) {
         Title_Follows_List();
         if (UseMouse != 0) {

@@ -15,9 +15,10 @@ enum class Poll {
 };
 
 // Takes in what the host has delivered (window events, due script events)
-// and shows the screen when it changed. A poll that finds nothing new may
-// wait a few milliseconds for the next event. Returns false when no input
-// can ever arrive (no window; headless without a script).
+// and shows the screen when it changed. A poll that finds nothing new, asked
+// again, waits for the next event (in the window, without a time limit).
+// Returns false when no input can ever arrive (no window; headless without a
+// script).
 bool poll(Poll what);
 
 // Pauses `ms` milliseconds, keeping the screen shown and the window responsive.

@@ -18,8 +18,14 @@ struct State {
     int min_y = 0, max_y = fb::kHeight - 1;
     int counter = -1;  // 0 visible, below 0 hidden
     std::uint16_t buttons = 0;
+    // Buttons that went down since function 3 last read them: a press and
+    // its release between two reads still read as pressed once.
+    std::uint16_t pressed = 0;
     bool unread = false;
 };
+
+// Bumped by every change of the host's mouse and by a read that showed a tap.
+std::uint64_t g_news = 0;
 
 State g;
 
@@ -49,23 +55,29 @@ void host_move(int x, int y) {
     g.y = y;
     clamp_position();
     g.unread = true;
+    ++g_news;
 }
 
 void host_button(int bit, bool down) {
     const auto mask = static_cast<std::uint16_t>(1u << bit);
     g.buttons = static_cast<std::uint16_t>(down ? g.buttons | mask : g.buttons & ~mask);
+    if (down) g.pressed = static_cast<std::uint16_t>(g.pressed | mask);
     g.unread = true;
+    ++g_news;
 }
 
 void host_release_all() {
     if (g.buttons != 0) g.unread = true;
     g.buttons = 0;
+    g.pressed = 0;
+    ++g_news;
 }
 
 bool pointer_visible() { return g.counter == 0 && driver_present(); }
 int x() { return g.x; }
 int y() { return g.y; }
 bool unread_change() { return g.unread; }
+std::uint64_t news() { return g_news; }
 
 void power_on() { g = State{}; }
 
@@ -91,8 +103,11 @@ void mouse_int33(MouseRegs& r) {
             break;
         case 3:
             host::poll(host::Poll::Mouse);
-            g.unread = false;
-            r.bx = g.buttons;
+            r.bx = static_cast<std::uint16_t>(g.buttons | g.pressed);
+            // A tap read as pressed: its release is still to be read.
+            g.unread = (g.pressed & ~g.buttons) != 0;
+            if (g.unread) ++mousedrv::g_news;
+            g.pressed = 0;
             r.cx = static_cast<std::uint16_t>(g.x);
             r.dx = static_cast<std::uint16_t>(g.y);
             break;

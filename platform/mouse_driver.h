@@ -13,7 +13,9 @@ struct MouseRegs {
 //    pointer is hidden (counter -1), placed at the centre, limits the screen.
 //  1 show: raises the counter, never above 0 (visible).
 //  2 hide: lowers the counter.
-//  3 read: CX = x, DX = y, BX = buttons (bit 0 left, bit 1 right).
+//  3 read: CX = x, DX = y, BX = buttons (bit 0 left, bit 1 right). A button
+//    that went down since the last read reads as down even if it is up again
+//    (a quick tap); the read after shows it up.
 //  4 place: CX = x, DX = y, clamped to the limits.
 //  7 / 8 horizontal / vertical limits: CX min, DX max (swapped if reversed);
 //    the position is clamped into them.
@@ -36,8 +38,11 @@ bool pointer_visible();
 int x();
 int y();
 
-// True when the host changed position or buttons since function 3 last read them.
+// True when the host changed position or buttons since function 3 last read
+// them, or the last read showed a tap whose release is still to be read.
 bool unread_change();
+// Counts the changes above: a poll that sees it move has news for the program.
+std::uint64_t news();
 
 // The state before any reset: no buttons, hidden, centred, full limits.
 void power_on();

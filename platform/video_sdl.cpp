@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -22,12 +23,6 @@ namespace video_sdl {
 
 namespace {
 
-// How long a poll that finds nothing new waits for the next event: about
-// one display frame. An event ends the wait at once and a changed screen
-// shortens it, so this costs no latency; it only spares the processor,
-// since each wake-up costs a round of the desktop's event queue.
-constexpr int kIdleWaitMs = 16;
-
 using Clock = std::chrono::steady_clock;
 
 std::int64_t now_us() {
@@ -39,11 +34,13 @@ struct Window {
     SDL_Renderer* ren = nullptr;
     SDL_Texture* tex = nullptr;
     std::vector<std::uint32_t> rgb = std::vector<std::uint32_t>(fb::kWidth * fb::kHeight);
-    // What the window shows now.
+    // What the window shows now: the framebuffer as it was, and its version.
+    fb::Pixels shown_pixels{};
     std::uint64_t shown_version = 0;
     bool shown_pointer = false;
     int shown_x = -1, shown_y = -1;
-    bool force = true;  // exposed, resized or new: show again whatever changed
+    bool force = true;     // exposed, resized or new: show again whatever changed
+    bool mapped = false;   // created hidden; shown with its first frame
     std::int64_t last_frame_us = 0;
     std::int64_t frame_us = 1000000 / 60;
 };
@@ -54,17 +51,48 @@ std::uint64_t g_frames = 0;
 long long g_frame_real_ns = 0;
 host::KeyTranslator g_keys;
 std::vector<std::uint16_t> g_codes;
+// The kinds of poll (bits by host::Poll) the program made since the last
+// event arrived: asking again for the same thing with nothing new means the
+// program waits.
+unsigned g_asked = 0;
+std::uint64_t g_mouse_news = 0;
 
-bool changed(const Window& w) {
+bool changed(Window& w) {
     const bool visible = mousedrv::pointer_visible();
-    return w.force || fb::version() != w.shown_version || visible != w.shown_pointer ||
-           (visible && (mousedrv::x() != w.shown_x || mousedrv::y() != w.shown_y));
+    if (w.force || visible != w.shown_pointer ||
+        (visible && (mousedrv::x() != w.shown_x || mousedrv::y() != w.shown_y)))
+        return true;
+    if (fb::version() == w.shown_version) return false;
+    // Drawing that put back the same pixels (a mark drawn again) shows nothing new.
+    if (std::memcmp(fb::pixels().data(), w.shown_pixels.data(), w.shown_pixels.size()) != 0) return true;
+    w.shown_version = fb::version();
+    return false;
 }
 
 // Microseconds until a changed screen may be shown; -1 when nothing changed.
-std::int64_t until_frame(const Window& w) {
+std::int64_t until_frame(Window& w) {
     if (!changed(w)) return -1;
     return std::max<std::int64_t>(0, w.last_frame_us + w.frame_us - now_us());
+}
+
+// Maps the window created hidden, so that its first picture is the
+// program's and not a black one; takes the focus.
+void show_window(Window& w) {
+    w.mapped = true;
+    SDL_ShowWindow(w.win);
+    // After a child program's window has closed the desktop may leave the
+    // focus nowhere: take it, or the keyboard is dead.
+    SDL_RaiseWindow(w.win);
+    SDL_SetWindowInputFocus(w.win);
+}
+
+// The framebuffer as last taken, with the pointer, into the window.
+void present(Window& w) {
+    pointer::compose(w.shown_pixels, w.rgb.data(), w.shown_pointer, w.shown_x, w.shown_y);
+    SDL_UpdateTexture(w.tex, nullptr, w.rgb.data(), fb::kWidth * static_cast<int>(sizeof(std::uint32_t)));
+    SDL_RenderClear(w.ren);
+    SDL_RenderCopy(w.ren, w.tex, nullptr, nullptr);
+    SDL_RenderPresent(w.ren);
 }
 
 // Shows the screen when it changed, at most once per display refresh.
@@ -77,11 +105,9 @@ void show_if_due() {
     w->shown_x = mousedrv::x();
     w->shown_y = mousedrv::y();
     w->force = false;
-    pointer::compose(fb::pixels(), w->rgb.data(), visible, w->shown_x, w->shown_y);
-    SDL_UpdateTexture(w->tex, nullptr, w->rgb.data(), fb::kWidth * static_cast<int>(sizeof(std::uint32_t)));
-    SDL_RenderClear(w->ren);
-    SDL_RenderCopy(w->ren, w->tex, nullptr, nullptr);
-    SDL_RenderPresent(w->ren);
+    w->shown_pixels = fb::pixels();
+    if (!w->mapped) show_window(*w);
+    present(*w);
     w->last_frame_us = now_us();
     ++g_frames;
     timespec ts{};
@@ -110,6 +136,38 @@ int wait_events(std::int64_t ms) {
     if (ms <= 0 || !SDL_WaitEventTimeout(&e, static_cast<int>(ms))) return 0;
     handle_event(e);
     return 1 + drain();
+}
+
+// Sleeps until the next event, showing a changed screen when it falls due,
+// and handles what arrives.
+void wait_for_event() {
+    for (;;) {
+        const std::int64_t frame = until_frame(*g_window);
+        if (frame == 0) {
+            show_if_due();
+            continue;
+        }
+        SDL_Event e;
+        const int got = frame < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, static_cast<int>((frame + 999) / 1000));
+        if (got != 0) {
+            handle_event(e);
+            drain();
+            return;
+        }
+        if (frame < 0) {
+            // The queue failed: do not spin on it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            return;
+        }
+    }
+}
+
+// SDL's own variables choose the renderer; unless the user set them, a
+// window that shows a small paletted picture does without the OpenGL stack:
+// the software renderer, drawing straight into the window's framebuffer.
+void prefer_software_rendering() {
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 }
 
 int choose_scale() {
@@ -169,12 +227,13 @@ void open() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Closing the window is a key press (Esc), not the end of the program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    prefer_software_rendering();
 
     auto* w = new Window;
     const int scale = choose_scale();
     with_utf8_ctype([&] {
         w->win = SDL_CreateWindow(window_title::get().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  fb::kWidth * scale, fb::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                                  fb::kWidth * scale, fb::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     });
     if (w->win == nullptr) cannot_open("no window");
     w->ren = SDL_CreateRenderer(w->win, -1, 0);
@@ -192,13 +251,9 @@ void open() {
         w->frame_us = 1000000 / mode.refresh_rate;
     // The platform draws the pointer itself.
     SDL_ShowCursor(SDL_DISABLE);
-    // After a child program's window has closed the desktop may leave the
-    // focus nowhere: take it, or the keyboard is dead.
-    SDL_RaiseWindow(w->win);
-    SDL_SetWindowInputFocus(w->win);
     g_window = w;
     g_keys = host::KeyTranslator{};
-    show_if_due();
+    g_asked = 0;
 }
 
 void close() {
@@ -216,18 +271,26 @@ void close() {
 
 bool is_open() { return g_window != nullptr; }
 
-bool poll(host::Poll /*what*/) {
+bool poll(host::Poll what) {
     if (g_window == nullptr) return false;
-    // A key is waiting: the program takes it first.
-    if (kbd::waiting() > 0) {
-        drain();
-        show_if_due();
-        return true;
+    const unsigned kind = 1u << static_cast<unsigned>(what);
+    if (drain() > 0 || mousedrv::news() != g_mouse_news) {
+        g_asked = 0;
+        g_mouse_news = mousedrv::news();
     }
     show_if_due();
-    // Returns at once with what is queued, or waits a little for the next event.
-    const int events = wait_events(kIdleWaitMs);
-    if (events > 0) show_if_due();
+    // A key to take, or the first time the program asks for this since the
+    // last news: it gets an answer at once.
+    if ((what == host::Poll::KeyPeek && kbd::waiting() > 0) || (g_asked & kind) == 0) {
+        g_asked |= kind;
+        return true;
+    }
+    // It asks again with nothing new: it waits, and costs nothing until the
+    // next event.
+    wait_for_event();
+    g_asked = kind;
+    g_mouse_news = mousedrv::news();
+    show_if_due();
     return true;
 }
 
@@ -244,6 +307,8 @@ void pause(unsigned ms) {
         if (left <= 0) break;
         wait_events(std::max<std::int64_t>(1, (left + 999) / 1000));
     }
+    // Time went by: the program looks at everything again before it waits.
+    g_asked = 0;
 }
 
 void place_pointer(int x, int y) {
@@ -295,6 +360,15 @@ void handle_event(const SDL_Event& e) {
 }
 
 void end_of_events() { g_keys.flush(); }
+
+void show_now() {
+    Window* w = g_window;
+    if (w == nullptr) return;
+    w->shown_pixels = fb::pixels();
+    if (!w->mapped) show_window(*w);
+    present(*w);
+    ++g_frames;
+}
 
 std::uint64_t frames_shown() { return g_frames; }
 long long last_frame_real_ns() { return g_frame_real_ns; }

@@ -14,15 +14,21 @@ namespace video_sdl {
 // Starts SDL's video; 0, or grNotDetected with the reason in plain words.
 int probe(std::string& why);
 // Opens the window, titled as window_title::get() says: 640x480 scaled by the largest whole
-// number that fits the display, resizable, nearest-neighbour, aspect kept,
-// raised and given the input focus. A window that cannot be opened ends the
-// process with exit code 1.
+// number that fits the display, resizable, nearest-neighbour, aspect kept.
+// It is created hidden and mapped, raised and given the input focus with its
+// first frame, so it never shows a picture the program has not drawn. Unless
+// SDL_RENDER_DRIVER / SDL_FRAMEBUFFER_ACCELERATION say otherwise, SDL's
+// software renderer draws it (no OpenGL). A window that cannot be opened
+// ends the process with exit code 1.
 void open();
 // Destroys the window; SDL's video stays started for the next open.
 void close();
 bool is_open();
 
 // The window's side of host::poll, host::pause and host::pointer_placed.
+// A poll answers at once with what has arrived; asked the same again with
+// nothing new (the program is waiting), it sleeps until the next event,
+// showing a changed screen when it falls due.
 bool poll(host::Poll what);
 void pause(unsigned ms);
 void place_pointer(int x, int y);
@@ -34,6 +40,9 @@ void set_title(const std::string& title);
 void handle_event(const SDL_Event& e);
 // End of a batch of events.
 void end_of_events();
+
+// Puts the screen into the window now, changed or not (benchmarks).
+void show_now();
 
 // Frames shown since start, and when the last one was handed to the
 // display (real time in ns; measurement).

@@ -1,4 +1,7 @@
 // The mouse driver's register interface.
+#include <utility>
+#include <vector>
+
 #include "host_fixture.h"
 
 namespace {
@@ -95,3 +98,33 @@ TEST_F(Mouse, ButtonsAreBitsAndAReadMarksTheChangeSeen) {
 }
 
 }  // namespace
+
+// What the host did between two reads, and what the reads then show.
+TEST_F(Mouse, AButtonThatWentDownSinceTheLastReadReadsAsDownOnce) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, bool>> host;  // (bit, down) in order
+        std::uint16_t first, second;
+    };
+    const Case cases[] = {
+        {"tap of the left button", {{0, true}, {0, false}}, 1, 0},
+        {"tap of the right button", {{1, true}, {1, false}}, 2, 0},
+        {"two taps", {{0, true}, {0, false}, {0, true}, {0, false}}, 1, 0},
+        {"tap while the other is held", {{1, true}, {0, true}, {0, false}}, 3, 2},
+        {"press and stay down", {{0, true}}, 1, 1},
+        {"release of a button held before", {{0, false}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        call(0);
+        if (c.host.size() == 1 && !c.host[0].second) {
+            mousedrv::host_button(0, true);
+            call(3);
+        }
+        for (auto [bit, down] : c.host) mousedrv::host_button(bit, down);
+        EXPECT_EQ(call(3).bx, c.first) << c.what;
+        EXPECT_EQ(mousedrv::unread_change(), c.first != c.second) << c.what << ": the release is still to be read";
+        EXPECT_EQ(call(3).bx, c.second) << c.what;
+        mousedrv::host_release_all();
+        call(3);
+    }
+}

@@ -10,14 +10,19 @@
 //                        real time (ns) when the program read the key and
 //                        when the next frame was shown. Ends at the end of
 //                        its input.
-#include <poll.h>
+#include <SDL.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "clock.h"
 #include "framebuffer.h"
 #include "graphics.h"
 #include "keyboard.h"
@@ -52,17 +57,48 @@ bool open_screen() {
     return true;
 }
 
-// One line of standard input if there is one: false at its end.
+// Standard input, read by a thread of its own: the program sleeps in its
+// polls while nothing happens, so each line arriving wakes it with an event.
+std::mutex g_lock;
+std::deque<std::string> g_lines;
+std::atomic<bool> g_input_ended{false};
+
+void wake() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
+
+void read_input() {
+    std::string pending;
+    char buf[256];
+    for (;;) {
+        const ssize_t n = ::read(0, buf, sizeof buf);
+        if (n <= 0) break;
+        pending.append(buf, static_cast<std::size_t>(n));
+        for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+            {
+                std::lock_guard<std::mutex> hold(g_lock);
+                g_lines.push_back(pending.substr(0, nl));
+            }
+            pending.erase(0, nl + 1);
+            wake();
+        }
+    }
+    g_input_ended = true;
+    wake();
+}
+
+// The next line of standard input if there is one: false at its end.
 bool read_command(std::string& line) {
     line.clear();
-    pollfd p{0, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return true;
-    char buf[256];
-    const ssize_t n = ::read(0, buf, sizeof buf - 1);
-    if (n <= 0) return false;
-    buf[n] = '\0';
-    line = buf;
-    return true;
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_lines.empty()) {
+        line = g_lines.front();
+        g_lines.pop_front();
+        return true;
+    }
+    return !g_input_ended;
 }
 
 }  // namespace
@@ -74,10 +110,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     int last_x = -1, last_y = -1, last_b = -1;
-    long long key_at = 0;
-    std::uint64_t frames_at_key = 0;
     int colour = 1;
     std::string cmd;
+    std::thread(read_input).detach();
     for (;;) {
         if (!read_command(cmd)) break;
         if (cmd.rfind("reopen", 0) == 0) {
@@ -97,19 +132,18 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             } else {
                 // Draw something, as the menu does for a key, and watch for its frame.
-                key_at = real_ns();
-                frames_at_key = video_sdl::frames_shown();
+                const long long key_at = real_ns();
+                const std::uint64_t frames_at_key = video_sdl::frames_shown();
                 colour = colour == 1 ? 4 : 1;
                 mouse(2);
                 setfillstyle(1, colour);
                 bar(100, 100, 300, 200);
                 mouse(1);
+                // The next poll would show it and then sleep: pause until it is shown.
+                while (video_sdl::frames_shown() == frames_at_key) delay(1);
+                std::printf("frame %lld %lld\n", key_at, video_sdl::last_frame_real_ns());
+                std::fflush(stdout);
             }
-        }
-        if (key_at != 0 && video_sdl::frames_shown() != frames_at_key) {
-            std::printf("frame %lld %lld\n", key_at, video_sdl::last_frame_real_ns());
-            std::fflush(stdout);
-            key_at = 0;
         }
     }
     closegraph();

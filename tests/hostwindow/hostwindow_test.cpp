@@ -187,6 +187,17 @@ TEST_F(HostWindow, KeysAndMouseReachTheProgramInScreenPixels) {
     run("xdotool mouseup 3");
     EXPECT_EQ(probe.line(), "mouse 639 479 0");
 
+    // Zero-length clicks: press and release reach the program together, and
+    // still read as pressed once.
+    run("xdotool mousemove --window " + wid + " 201 101");
+    EXPECT_TRUE(probe.expect("mouse 100 50 0", &seen));
+    run("xdotool click 1");
+    EXPECT_EQ(probe.line(), "mouse 100 50 1");
+    EXPECT_EQ(probe.line(), "mouse 100 50 0");
+    run("xdotool click 3");
+    EXPECT_EQ(probe.line(), "mouse 100 50 2");
+    EXPECT_EQ(probe.line(), "mouse 100 50 0");
+
     // As around a game: the window closes and opens again, and takes the
     // keyboard back although the closed window left the focus nowhere.
     run("xdotool mousemove 5 5");
