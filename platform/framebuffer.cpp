@@ -2,12 +2,13 @@
 
 namespace fb {
 
-namespace {
+namespace detail {
 Pixels g_pixels{};
+}  // namespace detail
+
+namespace {
 std::uint64_t g_version = 0;
 }  // namespace
-
-Pixels& pixels() { return g_pixels; }
 
 std::uint64_t version() { return g_version; }
 void touch() { ++g_version; }

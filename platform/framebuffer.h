@@ -12,7 +12,11 @@ constexpr int kHeight = 480;
 
 // Row-major, one byte (0-15) per pixel.
 using Pixels = std::array<std::uint8_t, kWidth * kHeight>;
-Pixels& pixels();
+namespace detail {
+extern Pixels g_pixels;
+}
+// Inline: the raster calls it for every span and pixel.
+inline Pixels& pixels() { return detail::g_pixels; }
 
 // Bumped by every drawing call that may have changed a pixel; a backend
 // presents the screen when this differs from what it showed last.

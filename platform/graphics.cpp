@@ -85,6 +85,14 @@ void draw_bitmap_text(int left, int top, const char* s) {
     const std::uint8_t c = color_index();
     for (int x = left; *s; ++s, x += 8 * n) {
         const std::uint8_t* rows = fonts::bitmap_glyph(static_cast<unsigned char>(*s));
+        if (n == 1 && x >= 0 && x + 7 < fb::kWidth && top >= 0 && top + 7 < fb::kHeight) {
+            // Wholly on the screen at size 1 (the menu's text): straight into the rows.
+            std::uint8_t* row = fb::pixels().data() + top * fb::kWidth + x;
+            for (int r = 0; r < 8; ++r, row += fb::kWidth)
+                for (unsigned bits = rows[r], col = 0; bits != 0; bits = (bits << 1) & 0xFF, ++col)
+                    if (bits & 0x80) row[col] = c & 15;
+            continue;
+        }
         for (int r = 0; r < 8; ++r) {
             const std::uint8_t bits = rows[r];
             if (!bits) continue;

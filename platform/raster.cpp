@@ -121,14 +121,18 @@ void fill_polygon(const std::vector<Point>& pts, std::uint8_t c) {
         for (const Edge& e : edges) {
             if (y < e.a.y || y >= e.b.y) continue;  // half-open: the bottom row belongs to the next edge
             const long long den = e.b.y - e.a.y;
-            const Cross x{static_cast<long long>(e.a.x) * den + static_cast<long long>(y - e.a.y) * (e.b.x - e.a.x), den};
+            const Cross x = e.a.x == e.b.x ? Cross{e.a.x, 1}
+                                           : Cross{static_cast<long long>(e.a.x) * den +
+                                                       static_cast<long long>(y - e.a.y) * (e.b.x - e.a.x),
+                                                   den};
             auto at = xs.end();  // insertion sort: a row has few crossings
             while (at != xs.begin() && less(x, *(at - 1))) --at;
             xs.insert(at, x);
         }
         for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-            const long long l = ceil_div(xs[i].num, xs[i].den);
-            const long long r = floor_div(xs[i + 1].num, xs[i + 1].den);
+            // A vertical edge (den 1 after the test below) needs no division.
+            const long long l = xs[i].den == 1 ? xs[i].num : ceil_div(xs[i].num, xs[i].den);
+            const long long r = xs[i + 1].den == 1 ? xs[i + 1].num : floor_div(xs[i + 1].num, xs[i + 1].den);
             if (l <= r) hspan(static_cast<int>(std::max(l, -1LL)), static_cast<int>(std::min<long long>(r, fb::kWidth)), y, c);
         }
     }

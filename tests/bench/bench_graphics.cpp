@@ -1,11 +1,16 @@
-// The drawing calls a menu redraw is made of.
+// The drawing calls a menu redraw is made of, the real redraw, and a frame
+// shown in the window.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "framebuffer.h"
 #include "graphics.h"
+#include "mouse_driver.h"
+#include "tarnwick.h"
+#include "video_sdl.h"
 
 namespace {
 
@@ -86,82 +91,56 @@ void BM_XorPutimageRow(benchmark::State& state) {
 }
 BENCHMARK(BM_XorPutimageRow);
 
-// Roughly what a full menu redraw draws: the frame, a list box with 25
-// rows, two arrow buttons, two text buttons, 30 selectors, a check box and
-// the title.
-void bevel(int L, int T, int W, int H, int D, int ul, int lr, int face) {
-    setlinestyle(0, 0, 1);
-    setcolor(ul);
-    setfillstyle(1, ul);
-    const int a[] = {L, T, L + W, T, L + W - D, T + D, L + D, T + D, L + D, T + H - D, L, T + H, L, T};
-    fillpoly(7, a);
-    setcolor(lr);
-    setfillstyle(1, lr);
-    const int b[] = {L + W, T, L + W, T + H, L, T + H, L + D, T + H - D, L + W - D, T + H - D, L + W - D, T + D, L + W, T};
-    fillpoly(7, b);
-    setfillstyle(1, face);
-    bar(L + D, T + D, L + W - D, T + H - D);
-}
-
-void BM_MenuLikeRedraw(benchmark::State& state) {
-    start();
+// The whole menu as the program draws it: the screen built from 200
+// add-on names, then DisplayScreen with every gadget.
+void BM_DisplayScreen(benchmark::State& state) {
+    static std::vector<std::string> names;
+    static std::vector<char*> list;
+    if (MainScreen == nullptr) {
+        for (int i = 0; i < 200; ++i) names.push_back("ADDON" + std::to_string(i) + ".WAD");
+        for (auto& n : names) list.push_back(n.data());
+        list.push_back(nullptr);
+        Wad_Files = list.data();
+        SetupScreen();
+        Wad_Files = nullptr;
+    }
+    if (Init_Graphics() != 0) {
+        state.SkipWithError("no graphics");
+        return;
+    }
+    cleardevice();
     for (auto _ : state) {
-        cleardevice();
-        bevel(20, 10, 600, 450, 2, 15, 8, 7);
-        bevel(115, 95, 200, 306, 3, 8, 15, 0);
-        settextstyle(0, 0, 1);
-        settextjustify(0, 2);
-        setcolor(14);
-        for (int r = 0; r < 25; ++r) outtextxy(126, 101 + 12 * r, "EVITER~1.WAD");
-        for (int i = 0; i < 2; ++i) {
-            bevel(60, 95 + 270 * i, 32, 33, 2, 15, 8, 7);
-            setlinestyle(0, 0, 3);
-            line(67, 105 + 270 * i, 76, 96 + 270 * i);
-            line(85, 105 + 270 * i, 76, 96 + 270 * i);
-            setlinestyle(0, 0, 1);
-            for (int k = 0; k < 10; ++k) line(73 + k % 3, 106 + 270 * i, 73 + k % 3, 115 + 270 * i);
-        }
-        settextjustify(1, 1);
-        for (int i = 0; i < 2; ++i) {
-            bevel(150 + 200 * i, 420, 156, 26, 2, 15, 8, 7);
-            setcolor(8);
-            outtextxy(229 + 200 * i, 434, "Enter to Run DOOM");
-            setcolor(0);
-            outtextxy(228 + 200 * i, 433, "Enter to Run DOOM");
-        }
-        settextjustify(0, 1);
-        for (int i = 0; i < 30; ++i) {
-            const int L = 340 + 155 * (i % 2), T = 60 + 22 * (i / 2);
-            setfillstyle(1, 8);
-            setcolor(8);
-            fillellipse(L, T, 5, 5);
-            setfillstyle(1, 7);
-            setcolor(15);
-            sector(L, T, 220, 359, 5, 5);
-            setcolor(7);
-            sector(L, T, 219, 360, 4, 4);
-            setfillstyle(1, 15);
-            setcolor(15);
-            fillellipse(L, T, 3, 3);
-            setcolor(0);
-            outtextxy(L + 20, T, "Episode 1");
-        }
-        bevel(430, 395, 12, 12, 2, 8, 7, 15);
-        outtextxy(450, 401, "NO Add-On's");
-        settextstyle(10, 0, 4);
-        settextjustify(1, 1);
-        setcolor(8);
-        outtextxy(321, 34, "The Tarnwick!");
-        setcolor(1);
-        outtextxy(319, 32, "The Tarnwick!");
+        DisplayScreen();
         benchmark::DoNotOptimize(fb::pixels().data());
     }
 }
-BENCHMARK(BM_MenuLikeRedraw);
+BENCHMARK(BM_DisplayScreen);
+
+// One frame put into a real window by the window backend (with the
+// pointer), as the screen is shown after a change. Needs a display.
+void BM_WindowFrame(benchmark::State& state) {
+    std::string why;
+    if (video_sdl::probe(why) != grOk) {
+        state.SkipWithError(("no window: " + why).c_str());
+        return;
+    }
+    video_sdl::open();
+    MouseRegs show{1, 0, 0, 0};
+    mouse_int33(show);
+    std::uint8_t& pixel = fb::pixels()[0];
+    for (auto _ : state) {
+        pixel ^= 1;
+        fb::touch();
+        video_sdl::show_now();
+    }
+    video_sdl::close();
+}
+BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The drawing benchmarks draw unseen; the window one opens its own window.
     setenv("TARNWICK_VIDEO", "headless", 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
