@@ -337,26 +337,59 @@ void fillellipse(int x, int y, int xradius, int yradius) {
     fb::touch();
 }
 
-void sector(int x, int y, int stangle, int endangle, int xradius, int yradius) {
-    const raster::Ellipse e(x, y, xradius, yradius);
+namespace {
+
+// The pixels of a sector around its centre: they depend only on its radii
+// and angles, and a screen draws the same few sectors many times over (the
+// selectors' markers), so the last few shapes are kept.
+struct SectorShape {
+    int xradius, yradius, stangle, endangle;
+    struct Pixel {
+        int dx, dy;
+        bool rim;
+    };
+    std::vector<Pixel> pixels;
+};
+
+bool whole_turn(int stangle, int endangle) {
+    const int span = endangle - stangle;
+    return span >= 360 || (span != 0 && span % 360 == 0);
+}
+
+const SectorShape& sector_shape(int stangle, int endangle, int xradius, int yradius) {
+    static std::array<SectorShape, 8> kept{};
+    static std::size_t next = 0, filled = 0;
+    for (std::size_t i = 0; i < filled; ++i) {
+        const SectorShape& k = kept[i];
+        if (k.xradius == xradius && k.yradius == yradius && k.stangle == stangle && k.endangle == endangle) return k;
+    }
+    SectorShape& shape = kept[next];
+    next = (next + 1) % kept.size();
+    filled = std::min(filled + 1, kept.size());
+    shape = SectorShape{xradius, yradius, stangle, endangle, {}};
+    const raster::Ellipse e(0, 0, xradius, yradius);
     // End before start wraps through three o'clock; a whole turn or more is
     // the full ellipse.
-    int span = endangle - stangle;
-    const bool full = span >= 360 || (span != 0 && span % 360 == 0);
-    span %= 360;
+    const bool full = whole_turn(stangle, endangle);
+    int span = (endangle - stangle) % 360;
     if (span < 0) span += 360;
     const raster::Ellipse::Slice slice(e, stangle, span);
-    auto inside = [&](int dx, int dy) { return full || slice.contains(dx, dy); };
-    const std::uint8_t fill = fill_index(), c = color_index();
     for (int dy = -e.ry(); dy <= e.ry(); ++dy) {
         const int h = e.half(dy), in = e.inner(dy);
-        for (int dx = -h; dx <= h; ++dx) {
-            if (!inside(dx, dy)) continue;
-            const bool rim = dx < -in || dx > in;
-            raster::plot(x + dx, y + dy, rim ? c : fill);
-        }
+        for (int dx = -h; dx <= h; ++dx)
+            if (full || slice.contains(dx, dy)) shape.pixels.push_back({dx, dy, dx < -in || dx > in});
     }
-    if (!full) {
+    return shape;
+}
+
+}  // namespace
+
+void sector(int x, int y, int stangle, int endangle, int xradius, int yradius) {
+    const SectorShape& shape = sector_shape(stangle, endangle, xradius, yradius);
+    const std::uint8_t fill = fill_index(), c = color_index();
+    for (const SectorShape::Pixel& p : shape.pixels) raster::plot(x + p.dx, y + p.dy, p.rim ? c : fill);
+    if (!whole_turn(stangle, endangle)) {
+        const raster::Ellipse e(x, y, xradius, yradius);
         const raster::Point a = e.at(stangle), b = e.at(endangle);
         raster::line(x, y, a.x, a.y, c, g_state.thickness);
         raster::line(x, y, b.x, b.y, c, g_state.thickness);

@@ -49,6 +49,13 @@ void thin_line(int x1, int y1, int x2, int y2, std::uint8_t c) {
         hspan(x1, x2, y1, c);
         return;
     }
+    if (x1 == x2) {  // vertical: the same pixels as the general walk, without it
+        if (x1 < 0 || x1 >= fb::kWidth) return;
+        const int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), fb::kHeight - 1);
+        std::uint8_t* p = fb::pixels().data() + top * fb::kWidth + x1;
+        for (int y = top; y <= bottom; ++y, p += fb::kWidth) *p = c & 15;
+        return;
+    }
     const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
     const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
