@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "fonts.h"
@@ -325,8 +326,34 @@ void fillpoly_any(int numpoints, const T* polypoints) {
 void fillpoly(int numpoints, const int* polypoints) { fillpoly_any(numpoints, polypoints); }
 void fillpoly(int numpoints, const std::int16_t* polypoints) { fillpoly_any(numpoints, polypoints); }
 
+namespace {
+
+// The rows of an ellipse centred on the origin; the last few sizes are kept,
+// since a screen fills the same few ellipses many times over.
+const raster::Ellipse& ellipse_shape(int xradius, int yradius) {
+    struct Kept {
+        int xradius, yradius;
+        raster::Ellipse shape;
+    };
+    static std::vector<Kept> kept;
+    static std::size_t next = 0;
+    for (const Kept& k : kept)
+        if (k.xradius == xradius && k.yradius == yradius) return k.shape;
+    Kept fresh{xradius, yradius, raster::Ellipse(0, 0, xradius, yradius)};
+    if (kept.size() < 8) {
+        kept.push_back(std::move(fresh));
+        return kept.back().shape;
+    }
+    Kept& slot = kept[next];
+    next = (next + 1) % kept.size();
+    slot = std::move(fresh);
+    return slot.shape;
+}
+
+}  // namespace
+
 void fillellipse(int x, int y, int xradius, int yradius) {
-    const raster::Ellipse e(x, y, xradius, yradius);
+    const raster::Ellipse& e = ellipse_shape(xradius, yradius);
     const std::uint8_t fill = fill_index(), c = color_index();
     for (int dy = -e.ry(); dy <= e.ry(); ++dy) {
         const int h = e.half(dy), in = e.inner(dy);

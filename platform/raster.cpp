@@ -103,8 +103,9 @@ void fill_polygon(const std::vector<Point>& pts, std::uint8_t c) {
     struct Edge {
         Point a, b;
     };
-    std::vector<Edge> edges;
-    edges.reserve(n);
+    // Kept between calls: a screen fills many small polygons.
+    static std::vector<Edge> edges;
+    edges.clear();
     int ymin = pts[0].y, ymax = pts[0].y;
     for (std::size_t i = 0; i < n; ++i) {
         Point a = pts[i], b = pts[(i + 1) % n];
@@ -120,8 +121,8 @@ void fill_polygon(const std::vector<Point>& pts, std::uint8_t c) {
     struct Cross {
         long long num, den;
     };
-    std::vector<Cross> xs;
-    xs.reserve(edges.size());
+    static std::vector<Cross> xs;
+    xs.clear();
     auto less = [](const Cross& l, const Cross& r) { return l.num * r.den < r.num * l.den; };
     for (int y = ymin; y <= ymax; ++y) {
         xs.clear();
