@@ -1,5 +1,8 @@
-// What the window shows, and which backend starts.
+// What the window shows, which backend starts, and how a window's polls wait.
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framebuffer.h"
@@ -7,6 +10,7 @@
 #include "host_fixture.h"
 #include "pointer.h"
 #include "video.h"
+#include "video_sdl.h"
 
 namespace {
 
@@ -54,6 +58,87 @@ TEST_F(Screen, TheBackendIsChosenByTarnwickVideo) {
     EXPECT_EQ(video::probe(why), grNotDetected);
     EXPECT_EQ(why.rfind("no display available (", 0), 0u) << why;
     EXPECT_EQ(why.back(), ')') << why;
+    setenv("TARNWICK_VIDEO", "headless", 1);
+}
+
+// SDL's offscreen driver, asked for by name: a real window backend that
+// needs no display.
+TEST_F(Screen, TheWindowOpensHiddenAndShowsOnlyFramesThatChangeSomething) {
+    setenv("TARNWICK_VIDEO", "sdl", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string why;
+    if (video_sdl::probe(why) != grOk) GTEST_SKIP() << why;
+    fb::pixels().fill(1);
+    fb::touch();
+    video_sdl::open();
+    SDL_Window* win = nullptr;
+    for (Uint32 id = 1; id < 100 && win == nullptr; ++id) win = SDL_GetWindowFromID(id);
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(win) & SDL_WINDOW_HIDDEN) << "no picture yet, so not shown yet";
+
+    std::uint64_t frames = video_sdl::frames_shown();
+    video_sdl::pause(20);
+    EXPECT_EQ(video_sdl::frames_shown(), ++frames) << "the first frame";
+    EXPECT_TRUE(SDL_GetWindowFlags(win) & SDL_WINDOW_SHOWN) << "shown with its first frame";
+
+    struct Step {
+        const char* what;
+        void (*act)();
+        bool shown;
+    };
+    const Step steps[] = {
+        {"the same pixels drawn again", [] { fb::pixels().fill(1); fb::touch(); }, false},
+        {"one pixel changed", [] { fb::pixels()[1000] = 4; fb::touch(); }, true},
+        {"the pointer shown", [] { call(0); call(1); }, true},
+        {"the pointer moved", [] { mousedrv::host_move(50, 60); }, true},
+        {"the pointer moved to where it is", [] { mousedrv::host_move(50, 60); }, false},
+        {"nothing", [] {}, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        // Longer than a display frame, so a changed screen falls due.
+        video_sdl::pause(40);
+        if (step.shown) ++frames;
+        EXPECT_EQ(video_sdl::frames_shown(), frames) << step.what;
+    }
+    video_sdl::close();
+    setenv("TARNWICK_VIDEO", "headless", 1);
+}
+
+TEST_F(Screen, APollAskedAgainWithNothingNewSleepsUntilTheNextEvent) {
+    setenv("TARNWICK_VIDEO", "sdl", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string why;
+    if (video_sdl::probe(why) != grOk) GTEST_SKIP() << why;
+    video_sdl::open();
+    call(0);
+    video_sdl::pause(20);  // the first frame is out; nothing is queued
+
+    std::atomic<bool> sent{false};
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sent = true;
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = 30;
+        e.motion.y = 40;
+        SDL_PushEvent(&e);
+    });
+    // The menu's round: the mouse, then the keyboard, answered at once the
+    // first time; the mouse asked again waits for the event.
+    EXPECT_EQ(call(3).cx, 320);
+    EXPECT_EQ(bioskey(1), 0);
+    EXPECT_FALSE(sent) << "the first round does not wait";
+    const MouseRegs r = call(3);
+    EXPECT_TRUE(sent) << "the second read waited for the event";
+    EXPECT_EQ(r.cx, 30);
+    EXPECT_EQ(r.dx, 40);
+    // A pause still ends on time with nothing arriving.
+    const auto t0 = std::chrono::steady_clock::now();
+    video_sdl::pause(50);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+    later.join();
+    video_sdl::close();
     setenv("TARNWICK_VIDEO", "headless", 1);
 }
 
