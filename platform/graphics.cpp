@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -81,6 +82,17 @@ int text_width(const char* s) {
     return static_cast<int>(std::lround(stroke_advance_units(s) * stroke_scale()));
 }
 
+// A glyph row (MSB leftmost) as eight bytes, 0xFF where a pixel is set, in
+// memory order.
+constexpr std::array<std::uint64_t, 256> make_glyph_masks() {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v)
+        for (unsigned b = 0; b < 8; ++b)
+            if (v & (0x80u >> b)) t[v] |= std::uint64_t{0xFF} << (8 * b);
+    return t;
+}
+constexpr auto kGlyphMasks = make_glyph_masks();
+
 void draw_bitmap_text(int left, int top, const char* s) {
     const int n = g_state.text.charsize;
     const std::uint8_t c = color_index();
@@ -88,10 +100,17 @@ void draw_bitmap_text(int left, int top, const char* s) {
         const std::uint8_t* rows = fonts::bitmap_glyph(static_cast<unsigned char>(*s));
         if (n == 1 && x >= 0 && x + 7 < fb::kWidth && top >= 0 && top + 7 < fb::kHeight) {
             // Wholly on the screen at size 1 (the menu's text): straight into the rows.
+            static_assert(std::endian::native == std::endian::little);
+            const std::uint64_t colour = 0x0101010101010101ull * (c & 15u);
             std::uint8_t* row = fb::pixels().data() + top * fb::kWidth + x;
-            for (int r = 0; r < 8; ++r, row += fb::kWidth)
-                for (unsigned bits = rows[r], col = 0; bits != 0; bits = (bits << 1) & 0xFF, ++col)
-                    if (bits & 0x80) row[col] = c & 15;
+            for (int r = 0; r < 8; ++r, row += fb::kWidth) {
+                const std::uint64_t mask = kGlyphMasks[rows[r]];
+                if (mask == 0) continue;
+                std::uint64_t eight;
+                std::memcpy(&eight, row, sizeof eight);
+                eight = (eight & ~mask) | (colour & mask);
+                std::memcpy(row, &eight, sizeof eight);
+            }
             continue;
         }
         for (int r = 0; r < 8; ++r) {

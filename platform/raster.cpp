@@ -19,7 +19,13 @@ bool clip_span(int& x0, int& x1, int y) {
 void hspan(int x0, int x1, int y, std::uint8_t c) {
     if (x0 > x1) std::swap(x0, x1);
     if (!clip_span(x0, x1, y)) return;
-    std::memset(fb::pixels().data() + y * fb::kWidth + x0, c & 15, static_cast<std::size_t>(x1 - x0 + 1));
+    std::uint8_t* p = fb::pixels().data() + y * fb::kWidth + x0;
+    const auto n = static_cast<std::size_t>(x1 - x0 + 1);
+    if (n <= 8) {  // the bevels' and markers' short spans: cheaper than a call
+        for (std::size_t i = 0; i < n; ++i) p[i] = c & 15;
+        return;
+    }
+    std::memset(p, c & 15, n);
 }
 
 void plot(int x, int y, std::uint8_t c) {
