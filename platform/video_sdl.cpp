@@ -39,8 +39,8 @@ struct Window {
     std::uint64_t shown_version = 0;
     bool shown_pointer = false;
     int shown_x = -1, shown_y = -1;
-    bool force = true;     // exposed, resized or new: show again whatever changed
-    bool mapped = false;   // created hidden; shown with its first frame
+    bool force = true;    // exposed, resized or new: show again whatever changed
+    bool mapped = false;  // created hidden; shown with its first frame
     std::int64_t last_frame_us = 0;
     std::int64_t frame_us = 1000000 / 60;
 };
