@@ -89,16 +89,14 @@ void read_input() {
     wake();
 }
 
-// The next line of standard input if there is one: false at its end.
-bool read_command(std::string& line) {
-    line.clear();
+// The lines of standard input that have come; false once it has ended and
+// they are all taken. All are taken at once: the event that woke the program
+// for a line may have been taken with another's.
+bool read_commands(std::deque<std::string>& lines) {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (!g_lines.empty()) {
-        line = g_lines.front();
-        g_lines.pop_front();
-        return true;
-    }
-    return !g_input_ended;
+    lines.swap(g_lines);
+    g_lines.clear();
+    return !lines.empty() || !g_input_ended;
 }
 
 }  // namespace
@@ -111,13 +109,15 @@ int main(int argc, char** argv) {
     }
     int last_x = -1, last_y = -1, last_b = -1;
     int colour = 1;
-    std::string cmd;
+    std::deque<std::string> cmds;
     std::thread(read_input).detach();
     for (;;) {
-        if (!read_command(cmd)) break;
-        if (cmd.rfind("reopen", 0) == 0) {
-            closegraph();
-            if (!open_screen()) return 1;
+        if (!read_commands(cmds)) break;
+        for (const std::string& cmd : cmds) {
+            if (cmd.rfind("reopen", 0) == 0) {
+                closegraph();
+                if (!open_screen()) return 1;
+            }
         }
         const MouseRegs m = mouse(3);
         if (!measure && (m.cx != last_x || m.dx != last_y || m.bx != last_b)) {

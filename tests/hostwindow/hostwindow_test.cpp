@@ -141,10 +141,11 @@ protected:
         ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
     }
 
-    // The probe's window, polled for with a short loop.
+    // The probe's window, polled for with a short loop. Found by its class:
+    // xdotool's name search cannot read a title set as UTF-8 text.
     std::string find_window() {
         for (int i = 0; i < 100; ++i) {
-            const std::string id = run("xdotool search --name '^The Tarnwick!$' | head -n1");
+            const std::string id = run("xdotool search --classname '^host_probe$' | head -n1");
             if (!id.empty()) return id;
             std::this_thread::sleep_for(100ms);
         }
@@ -159,7 +160,8 @@ TEST_F(HostWindow, KeysAndMouseReachTheProgramInScreenPixels) {
     ASSERT_TRUE(spawn(probe, {HOST_PROBE, "events"}));
     ASSERT_EQ(probe.line(10000ms), "ready");
     const std::string wid = find_window();
-    ASSERT_FALSE(wid.empty()) << "no window titled \"The Tarnwick!\"";
+    ASSERT_FALSE(wid.empty()) << "no window of the probe";
+    EXPECT_EQ(run("xdotool getwindowname " + wid), "The Tarnwick!");
 
     // 1600x1200 fits the screen twice over: the window is 1280x960.
     const std::string geometry = run("xdotool getwindowgeometry --shell " + wid);

@@ -68,7 +68,9 @@ prog_pid=$!
 # Types keys into the menu's window once it is shown.
 type_keys() {
     local wid
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^The Tarnwick!$' | head -n1)
+    # By class: xdotool's name search cannot read a title set as UTF-8 text.
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --class '^tarnwick$' | head -n1)
+    [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "The Tarnwick!" ] || return 1
     [ -n "$wid" ] || return 1
     xdotool windowfocus --sync "$wid" 2>/dev/null || true
     sleep 0.5
