@@ -1,7 +1,7 @@
 // A small program that polls the keyboard BIOS and the mouse driver in the
 // real window, as the menu does, and reports on standard output.
 //
-//   host_probe events    prints "ready" once the window is open, then
+//   host_probe events    prints "ready" once the window shows, then
 //                        "key 0xHHHH" for each key and "mouse X Y B" for each
 //                        change of the mouse; reads commands from standard
 //                        input: "reopen" closes and opens the window again
@@ -52,6 +52,9 @@ bool open_screen() {
     bar(0, 0, 639, 479);
     mouse(4, 319, 239);
     mouse(1);
+    // The window appears with its first frame: show it, and take in what
+    // appearing brings (focus, pointer), before anyone types.
+    delay(50);
     std::printf("ready\n");
     std::fflush(stdout);
     return true;
