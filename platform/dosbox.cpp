@@ -274,31 +274,34 @@ bool is_dos_program(const std::string& host_path) {
     return dos;
 }
 
-int run(const Request& request, int* dos_error) {
-    TempFolder temp{make_temp_folder()};
-    if (temp.path.empty()) return fail(dos_error, ERR_GENERAL_FAILURE);
-    char spare = request.drive == 'Y' ? 'X' : 'Y';
-    std::string spare_folder = temp.path + "/spare";
-    std::string drive_link = temp.path + "/drive";
-    if (::mkdir(spare_folder.c_str(), 0700) != 0 || ::symlink(request.drive_root.c_str(), drive_link.c_str()) != 0) {
-        return fail(dos_error, ERR_GENERAL_FAILURE);
+Plan prepare(const Request& request, const std::string& folder) {
+    Plan plan;
+    auto failed = [&plan](int error) {
+        plan.dos_error = error;
+        return plan;
+    };
+    plan.spare = request.drive == 'Y' ? 'X' : 'Y';
+    plan.spare_folder = folder + "/spare";
+    std::string drive_link = folder + "/drive";
+    if (::mkdir(plan.spare_folder.c_str(), 0700) != 0 ||
+        ::symlink(request.drive_root.c_str(), drive_link.c_str()) != 0) {
+        return failed(ERR_GENERAL_FAILURE);
     }
-    SpareDrive links(spare_folder, spare);
+    SpareDrive links(plan.spare_folder, plan.spare);
 
     // The program is named from the current directory; a long host name is
     // run through a link on the spare drive (the current directory stays).
-    std::string program = request.program;
+    plan.program = request.program;
     std::string program_name = request.program_host_path.substr(request.program_host_path.rfind('/') + 1);
     bool plain_program = request.program.find_first_of("\\/:") == std::string::npos &&
                          plain_dos_name(program_name) &&
                          dos::to_upper(program_name) == dos::to_upper(request.program);
     if (!plain_program) {
-        program = links.link("\\~PROG\\" + dos_name_of(request.program_host_path), request.program_host_path);
-        if (program.empty()) return fail(dos_error, ERR_GENERAL_FAILURE);
+        plan.program = links.link("\\~PROG\\" + dos_name_of(request.program_host_path), request.program_host_path);
+        if (plan.program.empty()) return failed(ERR_GENERAL_FAILURE);
     }
 
     // Path arguments DOSBox would not find as written are linked in.
-    std::string tail;
     for (std::size_t i = 0; i < request.args.size(); ++i) {
         std::string arg = request.args[i];
         std::string host = i < request.host_args.size() ? request.host_args[i] : std::string();
@@ -306,35 +309,44 @@ int run(const Request& request, int* dos_error) {
             std::string linked = links.link(arg, host);
             if (!linked.empty()) arg = linked;
         }
-        tail += " " + arg;
+        plan.tail += " " + arg;
     }
-    if (tail.size() > MAX_TAIL) return fail(dos_error, ERR_NO_MEMORY);
-    if (!shell_safe(tail)) {
-        std::fprintf(stderr, "The Tarnwick!: DOSBox cannot pass this command tail on unchanged:%s\n",
-                     tail.c_str());
-        return fail(dos_error, ERR_INVALID_PARAMETER);
-    }
-
-    std::string batch_path = spare_folder + "/" + BATCH_NAME;
-    std::string result_path = spare_folder + "/" + RESULT_NAME;
-    if (!write_file(batch_path, batch_file(request, program, tail, spare))) {
-        return fail(dos_error, ERR_GENERAL_FAILURE);
+    if (plan.tail.size() > MAX_TAIL) return failed(ERR_NO_MEMORY);
+    if (!shell_safe(plan.tail)) {
+        plan.message = "DOSBox cannot pass this command tail on unchanged:" + plan.tail;
+        return failed(ERR_INVALID_PARAMETER);
     }
 
-    std::string command = dosbox_command();
-    std::string d(1, request.drive), s(1, spare);
-    std::vector<std::string> args{
-        command,
+    plan.batch = batch_file(request, plan.program, plan.tail, plan.spare);
+    if (!write_file(plan.spare_folder + "/" + BATCH_NAME, plan.batch)) return failed(ERR_GENERAL_FAILURE);
+
+    std::string d(1, request.drive), s(1, plan.spare);
+    plan.command = {
+        dosbox_command(),
         "-noconsole",
         "-c", "MOUNT -U " + d,
         "-c", "MOUNT " + d + " \"" + drive_link + "\"",
         "-c", "MOUNT -U " + s,
-        "-c", "MOUNT " + s + " \"" + spare_folder + "\"",
+        "-c", "MOUNT " + s + " \"" + plan.spare_folder + "\"",
         // Without CALL the batch file would replace the command line and the
         // closing EXIT would never run.
         "-c", "CALL " + s + ":\\" + BATCH_NAME,
         "-c", "EXIT",
     };
+    return plan;
+}
+
+int run(const Request& request, int* dos_error) {
+    TempFolder temp{make_temp_folder()};
+    if (temp.path.empty()) return fail(dos_error, ERR_GENERAL_FAILURE);
+    const Plan plan = prepare(request, temp.path);
+    if (plan.dos_error != 0) {
+        if (!plan.message.empty()) std::fprintf(stderr, "The Tarnwick!: %s\n", plan.message.c_str());
+        return fail(dos_error, plan.dos_error);
+    }
+    std::string result_path = plan.spare_folder + "/" + RESULT_NAME;
+    const std::string& command = plan.command[0];
+    const std::vector<std::string>& args = plan.command;
     std::fflush(nullptr);
     int spawn_errno = 0;
     int status = dos::run_host_process(command, args, "", true, &spawn_errno);
@@ -352,7 +364,7 @@ int run(const Request& request, int* dos_error) {
     if (word == MISSING) {
         // Found on the host but not inside DOSBox: a long folder name whose
         // DOSBox alias differs from ours.
-        std::fprintf(stderr, "The Tarnwick!: DOSBox does not find %s in %c:\\%s\n", program.c_str(),
+        std::fprintf(stderr, "The Tarnwick!: DOSBox does not find %s in %c:\\%s\n", plan.program.c_str(),
                      request.drive, request.cwd.c_str());
         return fail(dos_error, ERR_FILE_NOT_FOUND);
     }

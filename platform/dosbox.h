@@ -17,6 +17,25 @@ struct Request {
     std::vector<std::string> host_args;  // per argument: the host path it names, or "" when it is no DOS path
 };
 
+// What run() hands DOSBox. The spare drive's folder holds the batch file
+// and the links to files DOSBox could not reach as the caller named them;
+// the batch runs the program with the command tail and writes its ERRORLEVEL
+// to a result file there.
+struct Plan {
+    int dos_error = 0;            // non-zero: the program cannot be run this way
+    std::string message;          // why, when there is more to say than the number
+    char spare = 'Y';             // the spare drive's letter
+    std::string spare_folder;     // its host folder
+    std::string program;          // the program as the batch names it
+    std::string tail;             // the command tail as the program gets it
+    std::string batch;            // the batch file's text
+    std::vector<std::string> command;  // DOSBox's command line
+};
+
+// Makes the plan in `folder`, an empty folder that the caller removes later:
+// nothing is made outside it.
+Plan prepare(const Request& request, const std::string& folder);
+
 // True when the file starts with an MZ header or is named *.COM.
 bool is_dos_program(const std::string& host_path);
 
