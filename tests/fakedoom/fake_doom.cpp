@@ -2,8 +2,10 @@
 // line per argument and "end" to the file named by FAKE_DOOM_LOG. With
 // FAKE_DOOM_SLEEP it logs "pid=<its process id>" before "end" and then sleeps
 // that many seconds; a SIGTERM or SIGHUP meanwhile appends "signal=<number>"
-// and ends it by that signal. Then it kills itself with FAKE_DOOM_SIGNAL when
-// set, else exits with FAKE_DOOM_EXIT (0).
+// and ends it by that signal. It writes "<its pid> <its parent's pid>" to the
+// file named by FAKE_DOOM_PID_FILE and prints FAKE_DOOM_PRINT bytes on
+// standard output before the sleep. Then it kills itself with
+// FAKE_DOOM_SIGNAL when set, else exits with FAKE_DOOM_EXIT (0).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -51,6 +53,20 @@ int main(int argc, char** argv) {
             std::fprintf(f, "end\n");
             std::fclose(f);
         }
+    }
+    if (const char* pid_file = std::getenv("FAKE_DOOM_PID_FILE")) {
+        if (std::FILE* f = std::fopen(pid_file, "w")) {
+            std::fprintf(f, "%ld %ld\n", static_cast<long>(getpid()), static_cast<long>(getppid()));
+            std::fclose(f);
+        }
+    }
+    if (const char* print = std::getenv("FAKE_DOOM_PRINT")) {
+        std::string line(79, 'x');
+        line += '\n';
+        for (long left = std::atol(print); left > 0; left -= static_cast<long>(line.size())) {
+            std::fwrite(line.data(), 1, left < 80 ? static_cast<std::size_t>(left) : line.size(), stdout);
+        }
+        std::fflush(stdout);
     }
     if (seconds != nullptr) {
         for (int left = std::atoi(seconds); left > 0;) left = static_cast<int>(sleep(static_cast<unsigned>(left)));

@@ -1,6 +1,7 @@
 #include "program_run.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,10 +54,13 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
     if (pid > 0) {
         if (while_running) while_running(pid);
         int status = 0;
+        struct rusage usage {};
         pid_t got;
-        while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        while ((got = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
         }
         if (got == pid) {
+            r.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
             r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             r.out = read_all(out);
             r.err = read_all(err);

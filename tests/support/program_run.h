@@ -15,6 +15,7 @@ struct ProgramRun {
     int exit_code = -1;  // 128 + the signal when one ended it; -1 when it could not be run
     std::string out;     // its standard output
     std::string err;     // its standard error
+    double cpu_seconds = 0;  // user and system time of it and the children it waited for
 };
 
 // Runs the program file argv[0] (no PATH search) with the arguments argv in
