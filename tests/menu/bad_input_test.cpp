@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -132,7 +131,6 @@ struct Row {
     std::function<void(const World&, const RunResult&)> more;  // further checks
     bool kill_game_after_2s = false;   // the game never ends by itself
     bool terminate_program_after_2s = false;  // SIGTERM to the program while the game runs
-    const char* pending = nullptr;     // skipped until this is built (BADINPUT_RUN_PENDING=1 runs it)
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -235,8 +233,7 @@ std::vector<Row> rows() {
     r.push_back({"GameNeverEndingUntilKilled", nullptr, kStartGame, {}, {{"FAKE_DOOM_SLEEP", "3600"}}, 1,
                  "Error loading DOOM!", nullptr, true});
     r.push_back({"ProgramTerminatedWhileTheGameNeverEnds", nullptr, kStartGame, {}, {{"FAKE_DOOM_SLEEP", "3600"}}, 1,
-                 "Error loading DOOM!", nullptr, false, true,
-                 "SIGTERM passed on to the running game (branch robust)"});
+                 "Error loading DOOM!", nullptr, false, true});
     r.push_back({"GamePrintingMegabytes", nullptr, kStartGame, {}, {{"FAKE_DOOM_PRINT", "20000000"}}, 0, kNotice,
                  [](const World&, const RunResult& res) { EXPECT_GE(res.out.size(), 20000000u); }});
     return r;
@@ -282,7 +279,6 @@ TEST_P(BadInput, ClearMessageNoCrashNoHangNoSpinNoFileChanged) {
     if (HasFatalFailure()) return;
     const auto before = fingerprint(w.drive_c());
 
-    if (row.pending && !std::getenv("BADINPUT_RUN_PENDING")) GTEST_SKIP() << "needs " << row.pending;
     std::thread killer;
     GamePids pids;
     if (row.kill_game_after_2s || row.terminate_program_after_2s) {
