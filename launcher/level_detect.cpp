@@ -20,6 +20,9 @@ namespace {
 constexpr int kBlock = 200;
 constexpr std::size_t kEntry = 16;      // directory entry: offset, size, 8-byte name
 constexpr std::size_t kChunk = 1024;    // directory entries read at a time
+// No real WAD comes near this many lumps; it bounds the read to 16 MB, where a
+// huge sparse file could otherwise hold a directory of 32 GB of zeros.
+constexpr std::uint32_t kMaxLumps = 1u << 20;
 constexpr unsigned kMarked = 12;   // light red
 constexpr unsigned kUnmarked = 0;  // black
 
@@ -59,8 +62,9 @@ std::uint32_t le32(const unsigned char* p) {
 
 // The first directory entry named exactly ExMy (a level of the menu): its
 // episode and level digits in *NE and *NL. False for a file that is no WAD,
-// whose directory does not lie inside the file, or that has no such marker,
-// and when it cannot be read (*read_error set).
+// whose directory does not lie inside the file or holds more than kMaxLumps
+// entries, or that has no such marker, and when it cannot be read
+// (*read_error set).
 // The directory is read once, front to back, a chunk at a time.
 bool find_map_marker(std::FILE* WAD, unsigned* NE, unsigned* NL, int* read_error) {
     unsigned char header[12];
@@ -71,7 +75,7 @@ bool find_map_marker(std::FILE* WAD, unsigned* NE, unsigned* NL, int* read_error
     // Both fields are signed in the format; a negative one does not fit.
     const std::uint32_t count = le32(header + 4);
     const std::uint32_t offset = le32(header + 8);
-    if (count > 0x7FFFFFFFu || offset > 0x7FFFFFFFu || offset < 12) return false;
+    if (count > kMaxLumps || offset > 0x7FFFFFFFu || offset < 12) return false;
     const std::uint64_t dir_end = std::uint64_t{offset} + std::uint64_t{count} * kEntry;
     if (dir_end > static_cast<std::uint64_t>(end)) return false;
     if (std::fseek(WAD, static_cast<long>(offset), SEEK_SET) != 0) return false;

@@ -1,8 +1,8 @@
 // Level detection on generated WAD files: small ones byte for byte, and huge
 // sparse ones (up to a terabyte) of which only a head and a tail are written.
-// A level name in the file's last 200 bytes must give exactly its marks; any
-// other file may only leave the marks as they were or mark a level of the
-// menu whose name the file holds. The label colours always show the marks.
+// A level of the menu named first in the file's last 200 bytes gives its
+// marks; else the first map marker of a WAD directory that lies inside the
+// file (of at most 2^20 lumps); else the marks are cleared. The label colours always show the marks.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -97,7 +97,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    const bool exact = want_e >= 1 && want_e <= 3 && want_l >= 1 && want_l <= 9;
+    const auto menu_level = [](int e, int l) { return e >= 1 && e <= 3 && l >= 1 && l <= 9; };
+    if (!menu_level(want_e, want_l)) {
+        want_e = want_l = 0;
+        // The directory, from the header; entries in the unwritten middle of
+        // a sparse file are zeros and name nothing.
+        auto le32 = [&](std::uint64_t at) {
+            std::uint32_t v = 0;
+            for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(byte_at(at + i));
+            return v;
+        };
+        const std::uint32_t count = file_size >= 12 ? le32(4) : 0;
+        const std::uint32_t offset = file_size >= 12 ? le32(8) : 0;
+        const bool wad = file_size >= 12 && (byte_at(0) == 'I' || byte_at(0) == 'P') && byte_at(1) == 'W' &&
+                         byte_at(2) == 'A' && byte_at(3) == 'D';
+        const bool inside = count <= (1u << 20) && offset <= 0x7FFFFFFFu && offset >= 12 &&
+                            std::uint64_t{offset} + std::uint64_t{count} * 16 <= file_size;
+        const std::uint64_t tail_start = file_size - tail.size();
+        for (std::uint64_t i = 0; wad && inside && i < count; ++i) {
+            const std::uint64_t at = offset + 16 * i;
+            if (at >= head.size() && at + 16 <= tail_start) {
+                // Over the entries that lie wholly in the zeros.
+                i = (tail_start - offset) / 16;
+                if (i >= count) break;
+            }
+            const std::uint64_t name = offset + 16 * i + 8;
+            const int e = byte_at(name + 1) - '0', l = byte_at(name + 3) - '0';
+            if (byte_at(name) == 'E' && byte_at(name + 2) == 'M' && byte_at(name + 4) == '\0' && menu_level(e, l)) {
+                want_e = e;
+                want_l = l;
+                break;
+            }
+        }
+    }
 
     set_marks(start_e, start_l);
     FindLevel("C:", "LEVEL.WAD");
@@ -105,13 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::check(out.empty(), "nothing printed: " + out);
     fuzz::check(colours_show_marks(), "the label colours show the marks");
-    if (exact) {
-        fuzz::check(ERed == want_e && LRed == want_l, "the name in the last 200 bytes is marked");
-    } else if (ERed != start_e || LRed != start_l) {
-        const std::string name = "E" + std::to_string(ERed) + "M" + std::to_string(LRed);
-        const std::string written = file_size == head.size() + tail.size() ? head + tail : head + '\0' + tail;
-        fuzz::check(ERed >= 1 && ERed <= 3 && LRed >= 1 && LRed <= 9, "a level of the menu is marked");
-        fuzz::check(written.find(name) != std::string::npos, "the marked level is named in the file");
-    }
+    fuzz::check(ERed == want_e && LRed == want_l,
+                "marks E" + std::to_string(ERed) + "M" + std::to_string(LRed) + ", expected E" +
+                    std::to_string(want_e) + "M" + std::to_string(want_l));
     return 0;
 }

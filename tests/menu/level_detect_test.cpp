@@ -186,6 +186,19 @@ TEST_F(Detection, DirectoryThatDoesNotFitTheFileMeansNoLevel) {
     }
 }
 
+// A huge sparse file can hold a directory of gigabytes of zeros that fits
+// the file; reading it would freeze the menu. No real WAD has more than 2^20
+// lumps, so a larger directory is not read.
+TEST_F(Detection, DirectoryOfMoreThanAMillionLumpsIsNotRead) {
+    auto wad = [](std::uint32_t count) {
+        std::string bytes = "PWAD" + le32(count) + le32(12) + std::string(16 * std::size_t{count}, '\0');
+        bytes.replace(bytes.size() - 8, 4, "E1M4");  // the last entry's name
+        return bytes + std::string(300, 'x');         // not in the last 200 bytes
+    };
+    EXPECT_EQ(detect(wad((1u << 20) + 1)), std::make_pair(0, 0));
+    EXPECT_EQ(detect(wad(1u << 20)), std::make_pair(1, 4));
+}
+
 // The labels on screen follow ERed and LRed: the previous file's marks go
 // when this one names no level.
 TEST_F(Detection, MarksOnScreenFollowTheFileLookedAtLast) {
