@@ -227,6 +227,11 @@ std::vector<Row> rows() {
                                   "PWAD" + le32(1) + le32(0x7FFFFFF0u), dir);
                  },
                  kLookAtEach + "key Enter\nwait 100\nkey Esc\nwait 100\n"});
+    // A directory of 2^31 - 1 lumps that fits a 64 GB sparse file: 32 GB of zeros.
+    r.push_back({"WadOfSixtyFourGigabytesSparseWithAHugeDirectory", [](World& w) {
+                     write_sparse(w.addons() / "HUGEDIR.WAD", std::uint64_t{1} << 36,
+                                  "PWAD" + le32(0x7FFFFFFFu) + le32(12), "");
+                 }});
     // Games that misbehave.
     r.push_back({"GameCrashingBySignal", nullptr, kStartGame, {}, {{"FAKE_DOOM_SIGNAL", "11"}}, 1,
                  "Error loading DOOM!"});
