@@ -11,6 +11,7 @@
 #include "dos_drives.h"
 #include "dos_launch.h"
 #include "dos_path.h"
+#include "host_process.h"
 #include "tarnwick.h"
 
 namespace {
@@ -41,8 +42,6 @@ std::string Save_Slot_Argument(const char* saved_game) {
 
 namespace {
 
-constexpr int kErrInvalidParameter = 87;  // a command tail DOSBox cannot pass on
-
 // The standard-error line after "Error loading DOOM!  Error Number - ( n )":
 // what was looked for, where, and what to do.
 void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir, bool entered) {
@@ -52,11 +51,10 @@ void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir
     const std::string host = dos::host_path(exe);
     struct stat st;
     const bool exists = !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    // An MS-DOS DOOM.EXE that DOSBox could not run: the DOS layer has said
-    // why on standard error already (DOSBox missing, the command tail, or
-    // DOSBox ending first).
+    // An MS-DOS DOOM.EXE that DOSBox could not run: why (DOSBox missing,
+    // the command tail, or DOSBox ending first) was said as the launch failed.
     if (gerr == -1 && exists && (error == dos::ERR_FILE_NOT_FOUND || error == dos::ERR_GENERAL_FAILURE ||
-                                 error == kErrInvalidParameter)) {
+                                 error == dos::ERR_INVALID_PARAMETER)) {
         return;
     }
     std::string text;
@@ -71,8 +69,8 @@ void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir
     } else if (error == dos::ERR_BAD_FORMAT) {
         text = With_Host_Path(exe) + " is neither a Linux program (ELF or #! script) nor an MS-DOS program";
     } else if (error == dos::ERR_NO_MEMORY) {
-        text = "the game's command line is longer than the 126 characters DOS allows: use a shorter add-on "
-               "folder or file name";
+        text = "the game's command line is longer than the " + std::to_string(dos::MAX_COMMAND_TAIL) +
+               " characters DOS allows: use a shorter add-on folder or file name";
     } else {
         text = With_Host_Path(exe) + " could not be started (DOS error " + std::to_string(error) + ")";
     }
@@ -115,6 +113,8 @@ void Run_Doom() {
         args = {" ", "-devparm", "-warp", parms1, parms2, "-skill", parms4};
     }
     int gerr = dos::spawn("DOOM.EXE", args);
+    // Said at once, before the message on standard output.
+    if (gerr == -1 && !dos::spawn_reason().empty()) Explain(dos::spawn_reason());
     // Asked to stop while the game ran: the game was stopped too; end as
     // after a failed game, whatever it returned.
     const int stop = dos::stop_request();

@@ -21,6 +21,7 @@
 // from errno.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -46,7 +47,12 @@ enum DosError : int {
     ERR_INVALID_DRIVE = 15,
     ERR_NO_MORE_FILES = 18,
     ERR_GENERAL_FAILURE = 31,
+    ERR_INVALID_PARAMETER = 87,
 };
+
+// Longest command tail a program can be given; a longer one fails with
+// ERR_NO_MEMORY.
+inline constexpr std::size_t MAX_COMMAND_TAIL = 126;
 
 // The DOS error number closest to a host errno value.
 int error_from_errno(int host_errno);

@@ -1,7 +1,6 @@
 // Running a program and waiting for it, as DOS does.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,7 @@ namespace dos {
 // Runs `program`, a DOS path taken from the current directory (no PATH
 // search), and waits for it. argv[0] stands for the program name and is not
 // passed on; the command tail is every later argument, each preceded by one
-// blank, and may hold at most 126 characters.
+// blank, and may hold at most MAX_COMMAND_TAIL characters (dos_drives.h).
 //
 // A native executable (ELF, or a '#!' script; with its execute bit) is
 // started directly, without a shell, in the host folder of the current DOS
@@ -27,29 +26,9 @@ namespace dos {
 // the low byte.
 int spawn(const std::string& program, const std::vector<std::string>& argv);
 
-// Longest command tail a program can be given.
-inline constexpr std::size_t MAX_COMMAND_TAIL = 126;
-
-// Starts a host program without a shell and waits for it, as system() does:
-// SIGINT and SIGQUIT are ignored here while it runs and are at their defaults
-// in the child (unless ignored before). SIGTERM and SIGHUP sent to us while
-// it runs are passed on to it (unless ignored or handled by us before) and it
-// is still waited for; stop_request() then tells which came. After a child
-// stopped so, or ended by a signal, the terminal's settings are put back as
-// they were before it started. `file` is the program file, looked up on PATH
-// when search_path is set; argv is its whole argument list, argv[0] included.
-// The child starts in `folder`, or in ours when it is "". It inherits the
-// terminal and environment; nothing is flushed.
-//
-// Returns the wait status. Returns -1 with *spawn_errno set when the program
-// could not be started, or with *spawn_errno 0 and errno set when waiting for
-// it failed.
-int run_host_process(const std::string& file, const std::vector<std::string>& argv, const std::string& folder,
-                     bool search_path, int* spawn_errno);
-
-// The stop request (SIGTERM or SIGHUP) that came while the last program
-// started by run_host_process (or spawn, DOSBox included) ran, or 0. The
-// program is expected to end after one, whatever the child's result.
-int stop_request();
+// Why the last spawn failed, in words, when its error number alone would
+// leave the user guessing (DOSBox missing, a command tail DOSBox cannot pass
+// on, DOSBox not finding the program or ending before it); "" otherwise.
+const std::string& spawn_reason();
 
 }  // namespace dos

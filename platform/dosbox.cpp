@@ -3,37 +3,31 @@
 // DOSBox always exits with 0 and runs every command through its own shell,
 // so the program is run from a small batch file that writes its ERRORLEVEL to
 // a result file. Batch, result file and any links live in a fresh temporary
-// folder mounted as a spare drive, never in the user's folders. The current
-// drive is mounted through a link in that folder, so no user-chosen folder
-// name ever appears on DOSBox's command line.
+// folder mounted as a spare drive, never in the user's folders.
 #include "dosbox.h"
 
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
-#include "dos_launch.h"
+#include "dos_drives.h"
 #include "dos_path.h"
 #include "host_fs.h"
+#include "host_process.h"
 
 namespace dosbox {
 
 namespace {
-
-// DOS error numbers given back by run().
-constexpr int ERR_FILE_NOT_FOUND = 2;
-constexpr int ERR_NO_MEMORY = 8;  // command tail too long
-constexpr int ERR_GENERAL_FAILURE = 31;
-constexpr int ERR_INVALID_PARAMETER = 87;
-
-constexpr std::size_t MAX_TAIL = 126;
 
 const char* const BATCH_NAME = "~TWRUN.BAT";
 const char* const RESULT_NAME = "~TWRES.TXT";
@@ -124,44 +118,31 @@ bool dosbox_reaches(const Request& request, const std::string& arg, const std::s
 }
 
 // The DOS name the host file goes by in its folder.
-std::string dos_name_of(const std::string& host) {
-    std::size_t slash = host.rfind('/');
-    std::string folder = slash == 0 ? "/" : host.substr(0, slash);
-    std::string name = host.substr(slash + 1);
-    std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(folder);
-    if (const host_fs::Name* e = listing ? listing->find_host(name) : nullptr) return e->dos_name;
+std::string dos_name_of(const Host& host, const std::string& path) {
+    auto it = host.files.find(path);
+    if (it != host.files.end() && !it->second.dos_name.empty()) return it->second.dos_name;
+    std::string name = path.substr(path.rfind('/') + 1);
     return plain_dos_name(name) ? dos::to_upper(name) : "FILE";
 }
 
-bool is_regular_file(const std::string& host) {
-    struct stat st;
-    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+bool is_regular_file(const Host& host, const std::string& path) {
+    auto it = host.files.find(path);
+    return it != host.files.end() && it->second.regular;
 }
 
-bool exists_no_follow(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool make_dirs(const std::string& base, const std::vector<std::string>& parts) {
-    std::string path = base;
-    for (const std::string& p : parts) {
-        path += "/" + p;
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-// The spare drive: links to files DOSBox could not name as the caller did.
+// The spare drive: links to files DOSBox could not name as the caller did,
+// planned in a fresh folder, so what is there is only what was planned.
 class SpareDrive {
 public:
-    SpareDrive(std::string folder, char letter) : folder_(std::move(folder)), letter_(letter) {}
+    SpareDrive(const Host& host, std::string folder, char letter, std::vector<Link>* links)
+        : host_(host), folder_(std::move(folder)), letter_(letter), links_(links) {}
 
-    // Links the host file in and returns the DOS path it has there, "" on
-    // failure. The path keeps the caller's folders where they are plain 8.3
-    // names ("C:\DOOM\ADDONS\EVITER~1.WAD" becomes "Y:\DOOM\ADDONS\EVITER~1.WAD"),
-    // so the program sees nearly the text it was given.
-    std::string link(const std::string& dos_path, const std::string& host) {
+    // Plans a link to the host file and returns the DOS path it has there, ""
+    // when there is no room for it. The path keeps the caller's folders where
+    // they are plain 8.3 names ("C:\DOOM\ADDONS\EVITER~1.WAD" becomes
+    // "Y:\DOOM\ADDONS\EVITER~1.WAD"), so the program sees nearly the text it
+    // was given.
+    std::string link(const std::string& dos_path, const std::string& target) {
         std::vector<std::string> parts = split(without_drive(dos_path), "\\/");
         bool plain = !parts.empty();
         for (std::string& p : parts) {
@@ -170,32 +151,41 @@ public:
         }
         if (plain && parts.size() == 1 && (parts[0] == BATCH_NAME || parts[0] == RESULT_NAME)) plain = false;
         if (plain) {
-            std::string result = place(parts, host);
+            std::string result = place(parts, target);
             if (!result.empty()) return result;
         }
-        return place({"~TW" + std::to_string(++fallbacks_), dos_name_of(host)}, host);
+        return place({"~TW" + std::to_string(++fallbacks_), dos_name_of(host_, target)}, target);
     }
 
 private:
-    std::string place(const std::vector<std::string>& parts, const std::string& host) {
-        std::vector<std::string> dirs(parts.begin(), parts.end() - 1);
-        if (!make_dirs(folder_, dirs)) return {};
-        std::string target = folder_;
+    // A link fits where no link stands on its way and nothing stands in its
+    // place, unless that is a link to the same file (which is used again).
+    std::string place(const std::vector<std::string>& parts, const std::string& target) {
+        std::string rel;
+        std::vector<std::string> dirs;
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            rel += (i ? "/" : "") + parts[i];
+            if (links_to_.count(rel)) return {};
+            dirs.push_back(rel);
+        }
+        rel += (rel.empty() ? "" : "/") + parts.back();
         std::string dos = std::string(1, letter_) + ":";
-        for (const std::string& p : parts) {
-            target += "/" + p;
-            dos += "\\" + p;
-        }
-        if (exists_no_follow(target)) {
-            char existing[4096];
-            ssize_t n = ::readlink(target.c_str(), existing, sizeof existing);
-            return n > 0 && std::string(existing, static_cast<std::size_t>(n)) == host ? dos : std::string();
-        }
-        return ::symlink(host.c_str(), target.c_str()) == 0 ? dos : std::string();
+        for (const std::string& p : parts) dos += "\\" + p;
+        auto existing = links_to_.find(rel);
+        if (existing != links_to_.end()) return existing->second == target ? dos : std::string();
+        if (dirs_.count(rel)) return {};
+        dirs_.insert(dirs.begin(), dirs.end());
+        links_to_[rel] = target;
+        links_->push_back({dos, folder_ + "/" + rel, target});
+        return dos;
     }
 
+    const Host& host_;
     std::string folder_;
     char letter_;
+    std::vector<Link>* links_;
+    std::map<std::string, std::string> links_to_;  // by path in the folder: the file it leads to
+    std::set<std::string> dirs_;                   // folders on the way to links
     int fallbacks_ = 0;
 };
 
@@ -223,7 +213,7 @@ std::string batch_text(const std::string& text) {
     return out;
 }
 
-std::string batch_file(const Request& request, const std::string& program, const std::string& tail,
+std::string batch_text_of(const Request& request, const std::string& program, const std::string& tail,
                        char spare) {
     std::string result = std::string(1, spare) + ":\\" + RESULT_NAME;
     std::ostringstream b;
@@ -249,18 +239,136 @@ std::string batch_file(const Request& request, const std::string& program, const
     return b.str();
 }
 
+bool make_dirs_to(const std::string& base, const std::string& file) {
+    for (std::size_t at = file.find('/', base.size() + 1); at != std::string::npos; at = file.find('/', at + 1)) {
+        if (::mkdir(file.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
 bool write_file(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);
     out << content;
     return static_cast<bool>(out);
 }
 
-int fail(int* dos_error, int error) {
-    if (dos_error) *dos_error = error;
-    return -1;
+// Makes the plan's mounts, links and batch file in the run's folder.
+bool make(const Plan& plan) {
+    for (const Mount& m : plan.mounts) {
+        bool made = m.link_to.empty() ? ::mkdir(m.folder.c_str(), 0700) == 0
+                                      : ::symlink(m.link_to.c_str(), m.folder.c_str()) == 0;
+        if (!made) return false;
+    }
+    const std::string& spare_folder = plan.mounts.back().folder;
+    for (const Link& l : plan.links) {
+        if (!make_dirs_to(spare_folder, l.file) || ::symlink(l.target.c_str(), l.file.c_str()) != 0) return false;
+    }
+    return write_file(plan.batch_file, plan.batch);
 }
 
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Outcome failure(int dos_error, std::string reason = {}) { return {-1, dos_error, std::move(reason)}; }
+
 }  // namespace
+
+Host look_up(const Request& request, const std::string& folder) {
+    Host host;
+    host.command = dosbox_command();
+    host.folder = folder;
+    std::vector<std::string> paths = request.host_args;
+    paths.push_back(request.program_host_path);
+    for (const std::string& path : paths) {
+        if (path.empty() || host.files.count(path)) continue;
+        HostFile& file = host.files[path];
+        struct stat st;
+        file.regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        std::size_t slash = path.rfind('/');
+        std::shared_ptr<const host_fs::Listing> listing =
+            host_fs::cached_list(slash == 0 ? "/" : path.substr(0, slash));
+        if (const host_fs::Name* e = listing ? listing->find_host(path.substr(slash + 1)) : nullptr) {
+            file.dos_name = e->dos_name;
+        }
+    }
+    return host;
+}
+
+Plan plan(const Request& request, const Host& host) {
+    Plan plan;
+    auto failed = [&plan](int error) {
+        plan.dos_error = error;
+        return plan;
+    };
+    plan.spare = request.drive == 'Y' ? 'X' : 'Y';
+    const std::string spare_folder = host.folder + "/spare";
+    plan.mounts = {{request.drive, host.folder + "/drive", request.drive_root}, {plan.spare, spare_folder, ""}};
+    plan.batch_file = spare_folder + "/" + BATCH_NAME;
+    plan.result_file = spare_folder + "/" + RESULT_NAME;
+    SpareDrive links(host, spare_folder, plan.spare, &plan.links);
+
+    // The program is named from the current directory; a long host name is
+    // run through a link on the spare drive (the current directory stays).
+    plan.program = request.program;
+    std::string program_name = request.program_host_path.substr(request.program_host_path.rfind('/') + 1);
+    bool plain_program = request.program.find_first_of("\\/:") == std::string::npos &&
+                         plain_dos_name(program_name) &&
+                         dos::to_upper(program_name) == dos::to_upper(request.program);
+    if (!plain_program) {
+        plan.program = links.link("\\~PROG\\" + dos_name_of(host, request.program_host_path),
+                                  request.program_host_path);
+        if (plan.program.empty()) return failed(dos::ERR_GENERAL_FAILURE);
+    }
+
+    // Path arguments DOSBox would not find as written are linked in.
+    for (std::size_t i = 0; i < request.args.size(); ++i) {
+        std::string arg = request.args[i];
+        std::string target = i < request.host_args.size() ? request.host_args[i] : std::string();
+        if (!target.empty() && is_regular_file(host, target) && !dosbox_reaches(request, arg, target)) {
+            std::string linked = links.link(arg, target);
+            if (!linked.empty()) arg = linked;
+        }
+        plan.tail += " " + arg;
+    }
+    if (plan.tail.size() > dos::MAX_COMMAND_TAIL) return failed(dos::ERR_NO_MEMORY);
+    if (!shell_safe(plan.tail)) {
+        plan.reason = "DOSBox cannot pass this command tail on unchanged:" + plan.tail;
+        return failed(dos::ERR_INVALID_PARAMETER);
+    }
+    plan.batch = batch_text_of(request, plan.program, plan.tail, plan.spare);
+
+    plan.command = {host.command, "-noconsole"};
+    for (const Mount& m : plan.mounts) {
+        std::string d(1, m.drive);
+        plan.command.insert(plan.command.end(), {"-c", "MOUNT -U " + d, "-c", "MOUNT " + d + " \"" + m.folder + "\""});
+    }
+    // Without CALL the batch file would replace the command line and the
+    // closing EXIT would never run.
+    plan.command.insert(plan.command.end(),
+                        {"-c", "CALL " + std::string(1, plan.spare) + ":\\" + BATCH_NAME, "-c", "EXIT"});
+    return plan;
+}
+
+Outcome outcome(const Request& request, const Plan& plan, const std::string& result) {
+    // The first word, as a stream reads it.
+    std::size_t start = 0;
+    while (start < result.size() && std::isspace(static_cast<unsigned char>(result[start]))) ++start;
+    std::size_t end = start;
+    while (end < result.size() && !std::isspace(static_cast<unsigned char>(result[end]))) ++end;
+    const std::string word = result.substr(start, end - start);
+    if (word == MISSING) {
+        // Found on the host but not inside DOSBox: a long folder name whose
+        // DOSBox alias differs from ours.
+        return failure(dos::ERR_FILE_NOT_FOUND, "DOSBox does not find " + plan.program + " in " +
+                                                    std::string(1, request.drive) + ":\\" + request.cwd);
+    }
+    if (!word.empty() && word.size() <= 3 && word.find_first_not_of("0123456789") == std::string::npos) {
+        return {std::stoi(word) & 0xFF, 0, {}};
+    }
+    return failure(dos::ERR_GENERAL_FAILURE, "DOSBox ended before " + request.program + " did");
+}
 
 bool is_dos_program(const std::string& host_path) {
     std::size_t slash = host_path.rfind('/');
@@ -274,105 +382,23 @@ bool is_dos_program(const std::string& host_path) {
     return dos;
 }
 
-Plan prepare(const Request& request, const std::string& folder) {
-    Plan plan;
-    auto failed = [&plan](int error) {
-        plan.dos_error = error;
-        return plan;
-    };
-    plan.spare = request.drive == 'Y' ? 'X' : 'Y';
-    plan.spare_folder = folder + "/spare";
-    std::string drive_link = folder + "/drive";
-    if (::mkdir(plan.spare_folder.c_str(), 0700) != 0 ||
-        ::symlink(request.drive_root.c_str(), drive_link.c_str()) != 0) {
-        return failed(ERR_GENERAL_FAILURE);
-    }
-    SpareDrive links(plan.spare_folder, plan.spare);
-
-    // The program is named from the current directory; a long host name is
-    // run through a link on the spare drive (the current directory stays).
-    plan.program = request.program;
-    std::string program_name = request.program_host_path.substr(request.program_host_path.rfind('/') + 1);
-    bool plain_program = request.program.find_first_of("\\/:") == std::string::npos &&
-                         plain_dos_name(program_name) &&
-                         dos::to_upper(program_name) == dos::to_upper(request.program);
-    if (!plain_program) {
-        plan.program = links.link("\\~PROG\\" + dos_name_of(request.program_host_path), request.program_host_path);
-        if (plan.program.empty()) return failed(ERR_GENERAL_FAILURE);
-    }
-
-    // Path arguments DOSBox would not find as written are linked in.
-    for (std::size_t i = 0; i < request.args.size(); ++i) {
-        std::string arg = request.args[i];
-        std::string host = i < request.host_args.size() ? request.host_args[i] : std::string();
-        if (!host.empty() && is_regular_file(host) && !dosbox_reaches(request, arg, host)) {
-            std::string linked = links.link(arg, host);
-            if (!linked.empty()) arg = linked;
-        }
-        plan.tail += " " + arg;
-    }
-    if (plan.tail.size() > MAX_TAIL) return failed(ERR_NO_MEMORY);
-    if (!shell_safe(plan.tail)) {
-        plan.message = "DOSBox cannot pass this command tail on unchanged:" + plan.tail;
-        return failed(ERR_INVALID_PARAMETER);
-    }
-
-    plan.batch = batch_file(request, plan.program, plan.tail, plan.spare);
-    if (!write_file(plan.spare_folder + "/" + BATCH_NAME, plan.batch)) return failed(ERR_GENERAL_FAILURE);
-
-    std::string d(1, request.drive), s(1, plan.spare);
-    plan.command = {
-        dosbox_command(),
-        "-noconsole",
-        "-c", "MOUNT -U " + d,
-        "-c", "MOUNT " + d + " \"" + drive_link + "\"",
-        "-c", "MOUNT -U " + s,
-        "-c", "MOUNT " + s + " \"" + plan.spare_folder + "\"",
-        // Without CALL the batch file would replace the command line and the
-        // closing EXIT would never run.
-        "-c", "CALL " + s + ":\\" + BATCH_NAME,
-        "-c", "EXIT",
-    };
-    return plan;
-}
-
-int run(const Request& request, int* dos_error) {
+Outcome run(const Request& request) {
     TempFolder temp{make_temp_folder()};
-    if (temp.path.empty()) return fail(dos_error, ERR_GENERAL_FAILURE);
-    const Plan plan = prepare(request, temp.path);
-    if (plan.dos_error != 0) {
-        if (!plan.message.empty()) std::fprintf(stderr, "The Tarnwick!: %s\n", plan.message.c_str());
-        return fail(dos_error, plan.dos_error);
-    }
-    std::string result_path = plan.spare_folder + "/" + RESULT_NAME;
-    const std::string& command = plan.command[0];
-    const std::vector<std::string>& args = plan.command;
+    if (temp.path.empty()) return failure(dos::ERR_GENERAL_FAILURE);
+    const Plan p = plan(request, look_up(request, temp.path));
+    if (p.dos_error != 0) return failure(p.dos_error, p.reason);
+    if (!make(p)) return failure(dos::ERR_GENERAL_FAILURE);
+
     std::fflush(nullptr);
     int spawn_errno = 0;
-    int status = dos::run_host_process(command, args, "", true, &spawn_errno);
+    int status = dos::run_host_process(p.command[0], p.command, "", true, &spawn_errno);
     if (status == -1 && spawn_errno != 0) {
-        std::fprintf(stderr,
-                     "The Tarnwick!: cannot start DOSBox (%s: %s); install the Debian package dosbox, "
-                     "or name its command in TARNWICK_DOSBOX\n",
-                     command.c_str(), std::strerror(spawn_errno));
-        return fail(dos_error, ERR_FILE_NOT_FOUND);
+        return failure(dos::ERR_FILE_NOT_FOUND, "cannot start DOSBox (" + p.command[0] + ": " +
+                                                    std::strerror(spawn_errno) +
+                                                    "); install the Debian package dosbox, or name its command "
+                                                    "in TARNWICK_DOSBOX");
     }
-
-    std::ifstream in(result_path, std::ios::binary);
-    std::string word;
-    in >> word;
-    if (word == MISSING) {
-        // Found on the host but not inside DOSBox: a long folder name whose
-        // DOSBox alias differs from ours.
-        std::fprintf(stderr, "The Tarnwick!: DOSBox does not find %s in %c:\\%s\n", plan.program.c_str(),
-                     request.drive, request.cwd.c_str());
-        return fail(dos_error, ERR_FILE_NOT_FOUND);
-    }
-    if (!word.empty() && word.size() <= 3 && word.find_first_not_of("0123456789") == std::string::npos) {
-        return std::stoi(word) & 0xFF;
-    }
-    std::fprintf(stderr, "The Tarnwick!: DOSBox ended before %s did\n", request.program.c_str());
-    return fail(dos_error, ERR_GENERAL_FAILURE);
+    return outcome(request, p, read_file(p.result_file));
 }
 
 }  // namespace dosbox

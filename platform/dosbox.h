@@ -1,7 +1,12 @@
 // Running an MS-DOS program (MZ executable or .COM file) under DOSBox.
 // The DOS launch calls this when the program file is not a native executable.
+//
+// A run is planned first, from the request and what the host says of its
+// files, without touching anything (plan); run() then makes what the plan
+// names in a fresh temporary folder, starts DOSBox, and reads the result.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,30 +22,75 @@ struct Request {
     std::vector<std::string> host_args;  // per argument: the host path it names, or "" when it is no DOS path
 };
 
-// What run() hands DOSBox. The spare drive's folder holds the batch file
-// and the links to files DOSBox could not reach as the caller named them;
-// the batch runs the program with the command tail and writes its ERRORLEVEL
-// to a result file there.
-struct Plan {
-    int dos_error = 0;            // non-zero: the program cannot be run this way
-    std::string message;          // why, when there is more to say than the number
-    char spare = 'Y';             // the spare drive's letter
-    std::string spare_folder;     // its host folder
-    std::string program;          // the program as the batch names it
-    std::string tail;             // the command tail as the program gets it
-    std::string batch;            // the batch file's text
-    std::vector<std::string> command;  // DOSBox's command line
+// What the host says of a file the request names.
+struct HostFile {
+    bool regular = false;  // a regular file (links followed)
+    std::string dos_name;  // the DOS name its folder lists it under; "" when the folder cannot be listed
 };
 
-// Makes the plan in `folder`, an empty folder that the caller removes later:
-// nothing is made outside it.
-Plan prepare(const Request& request, const std::string& folder);
+// What a plan needs besides the request.
+struct Host {
+    std::string command = "dosbox";          // DOSBox's command, looked up on PATH
+    std::string folder;                      // the run's own empty folder: everything made goes in it
+    std::map<std::string, HostFile> files;   // by host path; a file not here is no regular file
+};
+
+// Reads the host: the command from TARNWICK_DOSBOX, and the program's file and
+// every host_args entry. `folder` is taken as it is.
+Host look_up(const Request& request, const std::string& folder);
+
+// A spare-drive mount is a folder made in the run's folder; the current
+// drive is mounted through a link there to its host folder, so no
+// user-chosen folder name ever appears on DOSBox's command line.
+struct Mount {
+    char drive = 'C';     // the DOS drive inside DOSBox
+    std::string folder;   // the host folder mounted, inside the run's folder
+    std::string link_to;  // for a link: the host folder it leads to; "" for a folder of its own
+};
+
+// A file DOSBox could not reach as the caller named it, given to the program
+// through a link on the spare drive.
+struct Link {
+    std::string dos_path;  // what the program is given: "Y:\DOOM\ADDONS\EVITER~1.WAD"
+    std::string file;      // the link itself: the spare folder's host path for it
+    std::string target;    // the host file it leads to
+};
+
+struct Plan {
+    int dos_error = 0;          // non-zero: the program cannot be run this way (dos::DosError)
+    std::string reason;         // why, when the number alone does not say
+    char spare = 'Y';           // the spare drive's letter
+    std::vector<Mount> mounts;  // the current drive, then the spare drive
+    std::vector<Link> links;    // in the order made; folders on their way are made as needed
+    std::string program;        // the program as the batch names it
+    std::string tail;           // the command tail as the program gets it
+    std::string batch;          // the batch file's text
+    std::string batch_file;     // its host path, in the spare folder
+    std::string result_file;    // host path of the file the batch writes the ERRORLEVEL to
+    std::vector<std::string> command;  // DOSBox's command line, argv[0] included
+};
+
+// The plan for running the request under DOSBox: pure, it reads and makes
+// nothing.
+Plan plan(const Request& request, const Host& host);
+
+// The end of a run: the program's exit code (0-255), or -1 with a DOS error
+// number and, when the number alone would leave the user guessing, the
+// reason in words.
+struct Outcome {
+    int exit_code = -1;
+    int dos_error = 0;
+    std::string reason;
+};
+
+// What the result file's text (`result`, "" when there is none) says of the
+// planned run.
+Outcome outcome(const Request& request, const Plan& plan, const std::string& result);
 
 // True when the file starts with an MZ header or is named *.COM.
 bool is_dos_program(const std::string& host_path);
 
-// Runs the program in DOSBox and waits for it. Returns its exit code (0-255);
-// or -1 with *dos_error set to a DOS error number when DOSBox cannot be started.
-int run(const Request& request, int* dos_error);
+// Runs the program in DOSBox and waits for it; nothing is printed.
+Outcome run(const Request& request);
 
 }  // namespace dosbox

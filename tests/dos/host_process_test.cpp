@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "dos_launch.h"
+#include "host_process.h"
 #include "tempdir.h"
 
 namespace {

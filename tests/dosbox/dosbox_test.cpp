@@ -97,11 +97,10 @@ protected:
 
 TEST_F(DosBoxTest, TailAndDirectoryReachTheProgramAndTheTempFolderGoes) {
     NEED_DOSBOX();
-    int error = -1;
     // '%' would be a batch variable and a quoted '>' no redirection: both
     // must arrive as typed, like the doubled blank.
-    int rc = dosbox::run(request({"-devparm", "-warp", "1", "3", "", "-skill", "4", "50%", "\"a > b\""}), &error);
-    EXPECT_EQ(rc, 0);
+    dosbox::Outcome rc = dosbox::run(request({"-devparm", "-warp", "1", "3", "", "-skill", "4", "50%", "\"a > b\""}));
+    EXPECT_EQ(rc.exit_code, 0);
     Ran r = ran();
     EXPECT_EQ(r.dir, "C:\\DOOM");
     EXPECT_EQ(r.tail, " -devparm -warp 1 3  -skill 4 50% \"a > b\"");
@@ -113,8 +112,7 @@ TEST_F(DosBoxTest, ExitCodesComeBack) {
     NEED_DOSBOX();
     for (int code : {1, 9, 10, 128, 255}) {
         t.write("c/DOOM/EXITCODE.TXT", std::to_string(code));
-        int error = -1;
-        EXPECT_EQ(dosbox::run(request({"-skill", "2"}), &error), code);
+        EXPECT_EQ(dosbox::run(request({"-skill", "2"})).exit_code, code);
     }
 }
 
@@ -127,8 +125,7 @@ TEST_F(DosBoxTest, RootDirectoryAndComProgram) {
     r.program_host_path = t / "c/GAME.COM";
     // An MZ file runs whatever its name; DOS goes by the header.
     t.write("c/EXITCODE.TXT", "3");
-    int error = -1;
-    EXPECT_EQ(dosbox::run(r, &error), 3);
+    EXPECT_EQ(dosbox::run(r).exit_code, 3);
     Ran got = read_ran(t / "c/RAN.TXT");
     EXPECT_EQ(got.dir, "C:\\");
     EXPECT_EQ(got.tail, " -x");
@@ -184,32 +181,32 @@ TEST_F(DosBoxTest, LongNamedAddOnsReachTheRightFile) {
 
 TEST_F(DosBoxTest, MissingDosBoxFailsWithErrorTwoAndAHint) {
     ScopedEnv missing{"TARNWICK_DOSBOX", (t / "no-such-dosbox").c_str()};
-    int rc = 0, error = 0;
-    std::string err = capture_stderr([&] { rc = dosbox::run(request({"-skill", "1"}), &error); }, t / "err");
-    EXPECT_EQ(rc, -1);
-    EXPECT_EQ(error, 2);
-    EXPECT_NE(err.find("install the Debian package dosbox"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    dosbox::Outcome rc;
+    std::string err = capture_stderr([&] { rc = dosbox::run(request({"-skill", "1"})); }, t / "err");
+    EXPECT_EQ(rc.exit_code, -1);
+    EXPECT_EQ(rc.dos_error, 2);
+    EXPECT_NE(rc.reason.find("install the Debian package dosbox"), std::string::npos) << rc.reason;
+    EXPECT_EQ(rc.reason.find('\n'), std::string::npos) << rc.reason;
+    EXPECT_EQ(err, "") << "the caller says it";
     EXPECT_TRUE(fs::is_empty(t / "tmp"));
 }
 
 TEST_F(DosBoxTest, DosBoxEndingWithoutAResultIsAFailure) {
     ScopedEnv fake{"TARNWICK_DOSBOX", "true"};
-    int error = 0;
-    std::string err = capture_stderr([&] { EXPECT_EQ(dosbox::run(request({}), &error), -1); }, t / "err");
-    EXPECT_EQ(error, 31);
-    EXPECT_NE(err.find("DOSBox ended before DOOM.EXE did"), std::string::npos) << err;
+    dosbox::Outcome rc = dosbox::run(request({}));
+    EXPECT_EQ(rc.exit_code, -1);
+    EXPECT_EQ(rc.dos_error, 31);
+    EXPECT_NE(rc.reason.find("DOSBox ended before DOOM.EXE did"), std::string::npos) << rc.reason;
 }
 
 TEST_F(DosBoxTest, ShellCharactersAreRefusedBeforeDosBoxStarts) {
     // The command must not run at all: it would fail the test if it did.
     ScopedEnv fake{"TARNWICK_DOSBOX", (t / "no-such-dosbox").c_str()};
     for (std::string arg : {"a>PWNED", "x|y", "<in", "two\r\nlines"}) {
-        int error = 0;
-        std::string err = capture_stderr([&] { EXPECT_EQ(dosbox::run(request({"-file", arg}), &error), -1); },
-                                         t / "err");
-        EXPECT_EQ(error, 87) << arg;
-        EXPECT_EQ(err.find("install"), std::string::npos) << arg;
+        dosbox::Outcome rc = dosbox::run(request({"-file", arg}));
+        EXPECT_EQ(rc.exit_code, -1) << arg;
+        EXPECT_EQ(rc.dos_error, 87) << arg;
+        EXPECT_EQ(rc.reason.find("install"), std::string::npos) << arg;
     }
 }
 

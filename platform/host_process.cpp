@@ -1,0 +1,136 @@
+#include "host_process.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <iterator>
+
+extern char** environ;
+
+namespace dos {
+
+namespace {
+
+// A request to stop this program while a child runs goes to the child, and
+// the child is waited for, so it never outlives us.
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP};
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_stop_signal = 0;
+
+void pass_on(int sig) {
+    const int saved_errno = errno;
+    g_stop_signal = sig;
+    const pid_t child = static_cast<pid_t>(g_child);
+    if (child > 0) kill(child, sig);
+    errno = saved_errno;
+}
+
+// The terminal's settings, for putting back after a child that was stopped
+// or killed could not do so itself. Only the terminal's foreground process
+// may change them (others would be stopped for trying).
+struct SavedTerminal {
+    bool saved = false;
+    struct termios settings{};
+    SavedTerminal() {
+        saved = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() &&
+                tcgetattr(STDIN_FILENO, &settings) == 0;
+    }
+    void restore() const {
+        if (!saved) return;
+        while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
+        }
+    }
+};
+
+}  // namespace
+
+int run_host_process(const std::string& file, const std::vector<std::string>& argv, const std::string& folder,
+                     bool search_path, int* spawn_errno) {
+    std::vector<std::string> args = argv;
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+
+    struct sigaction ignore{}, old_int{}, old_quit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+
+    // Stop requests are held until the child's id is known, then passed on.
+    // Only those at their default action are caught: ignored ones stay
+    // ignored (in the child too), and a handler of the program's own stays.
+    g_stop_signal = 0;
+    sigset_t stops, old_mask;
+    sigemptyset(&stops);
+    for (int sig : kStopSignals) sigaddset(&stops, sig);
+    sigprocmask(SIG_BLOCK, &stops, &old_mask);
+    struct sigaction forward{};
+    forward.sa_handler = pass_on;
+    sigemptyset(&forward.sa_mask);
+    struct sigaction old_stop[std::size(kStopSignals)];
+    bool caught[std::size(kStopSignals)];
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        sigaction(kStopSignals[i], nullptr, &old_stop[i]);
+        caught[i] = !(old_stop[i].sa_flags & SA_SIGINFO) && old_stop[i].sa_handler == SIG_DFL;
+        if (caught[i]) sigaction(kStopSignals[i], &forward, nullptr);
+    }
+
+    const SavedTerminal terminal;
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (old_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+    if (old_quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+    // We may ignore SIGPIPE to see failed writes as errors; the child should not.
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &old_mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Without its working folder (no memory to note it) the child does not start.
+    int rc = folder.empty() ? 0 : posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+
+    pid_t pid = -1;
+    if (rc == 0) {
+        rc = search_path ? posix_spawnp(&pid, file.c_str(), &actions, &attr, cargs.data(), environ)
+                         : posix_spawn(&pid, file.c_str(), &actions, &attr, cargs.data(), environ);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+
+    *spawn_errno = rc;
+    int status = -1;
+    int wait_errno = 0;
+    if (rc == 0) g_child = pid;
+    // A stop request held meanwhile is passed on now.
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    if (rc == 0) {
+        pid_t got;
+        do {
+            got = waitpid(pid, &status, 0);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            status = -1;
+            wait_errno = errno;
+        }
+    }
+    g_child = 0;
+    if (g_stop_signal != 0 || (rc == 0 && status != -1 && WIFSIGNALED(status))) terminal.restore();
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        if (caught[i]) sigaction(kStopSignals[i], &old_stop[i], nullptr);
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    if (wait_errno != 0) errno = wait_errno;
+    return rc != 0 ? -1 : status;
+}
+
+int stop_request() { return g_stop_signal; }
+
+}  // namespace dos

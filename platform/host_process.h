@@ -1,0 +1,32 @@
+// Starting a host program and waiting for it, as system() does but without
+// a shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// Starts a host program without a shell and waits for it, as system() does:
+// SIGINT and SIGQUIT are ignored here while it runs and are at their defaults
+// in the child (unless ignored before). SIGTERM and SIGHUP sent to us while
+// it runs are passed on to it (unless ignored or handled by us before) and it
+// is still waited for; stop_request() then tells which came. After a child
+// stopped so, or ended by a signal, the terminal's settings are put back as
+// they were before it started. `file` is the program file, looked up on PATH
+// when search_path is set; argv is its whole argument list, argv[0] included.
+// The child starts in `folder`, or in ours when it is "". It inherits the
+// terminal and environment; nothing is flushed.
+//
+// Returns the wait status. Returns -1 with *spawn_errno set when the program
+// could not be started, or with *spawn_errno 0 and errno set when waiting for
+// it failed.
+int run_host_process(const std::string& file, const std::vector<std::string>& argv, const std::string& folder,
+                     bool search_path, int* spawn_errno);
+
+// The stop request (SIGTERM or SIGHUP) that came while the last program
+// started by run_host_process (or spawn, DOSBox included) ran, or 0. The
+// program is expected to end after one, whatever the child's result.
+int stop_request();
+
+}  // namespace dos
