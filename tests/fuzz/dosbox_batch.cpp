@@ -1,53 +1,42 @@
-// The DOSBox batch on generated launch requests: the program and every
+// The DOSBox plan on generated launch requests: the program and every
 // argument reach the batch's program line exactly, each either as given or
 // as a spare-drive path whose link leads to the host file it named; every
-// link lives inside the spare folder, and nothing is made anywhere else.
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// link is a plain 8.3 path inside the spare folder, no link stands on the
+// way of another, and the mounts are the run's own folders.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dos_path.h"
 #include "dosbox.h"
 #include "fuzz_support.h"
 
 namespace {
 
-std::string root() { return fuzz::scratch_folder() + "/root"; }
-std::string run_folder() { return fuzz::scratch_folder() + "/run"; }
+const std::string kFolder = "/run";
+const std::string kSpare = kFolder + "/spare";
 
 // Host files a request may name: on the drive, in a sub-folder, with a long
-// name, and outside the drive altogether.
-const std::vector<std::string>& host_files() {
-    static const std::vector<std::string> files = {
-        root() + "/DOOM.EXE",       root() + "/doom.exe",           root() + "/Long program.exe",
-        root() + "/MAP.WAD",        root() + "/SUB/X.WAD",          root() + "/SUB/a long add-on.wad",
-        root() + "/~TWRUN.BAT",     fuzz::scratch_folder() + "/outside/OUT.WAD",
-        fuzz::scratch_folder() + "/outside/Far away.wad",
+// name, outside the drive altogether, one its folder does not list, and a
+// folder.
+const std::vector<std::pair<std::string, dosbox::HostFile>>& host_files() {
+    static const std::vector<std::pair<std::string, dosbox::HostFile>> files = {
+        {"/root/DOOM.EXE", {true, "DOOM.EXE"}},
+        {"/root/doom.exe", {true, "DOOM~1.EXE"}},
+        {"/root/Long program.exe", {true, "LONGPR~1.EXE"}},
+        {"/root/MAP.WAD", {true, "MAP.WAD"}},
+        {"/root/SUB/X.WAD", {true, "X.WAD"}},
+        {"/root/SUB/a long add-on.wad", {true, "ALONGA~1.WAD"}},
+        {"/root/~TWRUN.BAT", {true, "~TWRUN.BAT"}},
+        {"/outside/OUT.WAD", {true, "OUT.WAD"}},
+        {"/outside/Far away.wad", {true, ""}},
+        {"/root/SUB", {false, "SUB"}},
     };
     return files;
-}
-
-std::vector<std::string> walk(const std::string& folder) {
-    static std::vector<std::string>* found;
-    std::vector<std::string> entries;
-    found = &entries;
-    nftw(folder.c_str(), [](const char* p, const struct stat* st, int, struct FTW*) {
-        found->push_back(std::string(p) + ":" + std::to_string(st->st_mode) + ":" + std::to_string(st->st_size));
-        return 0;
-    }, 16, FTW_PHYS);
-    return entries;
-}
-
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
-    std::remove(path);
-    return 0;
 }
 
 std::string printable(std::string s) {
@@ -56,95 +45,71 @@ std::string printable(std::string s) {
     return s;
 }
 
-// The host file a spare-drive path names, "" when it is none.
-std::string spare_file(const dosbox::Plan& plan, const std::string& dos) {
-    std::string prefix = std::string(1, plan.spare) + ":\\";
-    if (dos.compare(0, prefix.size(), prefix) != 0) return {};
-    std::string path = plan.spare_folder;
-    std::string part;
-    for (std::size_t i = prefix.size(); i <= dos.size(); ++i) {
-        if (i == dos.size() || dos[i] == '\\') {
-            if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos) return {};
-            path += "/" + part;
-            part.clear();
-        } else {
-            part += dos[i];
-        }
-    }
-    return path;
-}
-
-// True when the link at `path` leads to `host`.
-bool links_to(const std::string& path, const std::string& host) {
-    char target[4096];
-    ssize_t n = path.empty() ? -1 : ::readlink(path.c_str(), target, sizeof target);
-    return n > 0 && std::string(target, static_cast<std::size_t>(n)) == host;
-}
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    unsetenv("TARNWICK_DOSBOX");
-    for (const char* folder : {"/root", "/root/SUB", "/outside"}) {
-        ::mkdir((fuzz::scratch_folder() + folder).c_str(), 0700);
-    }
-    for (const std::string& f : host_files()) fuzz::write_file(f, "MZ");
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
     dosbox::Request request;
     request.drive = static_cast<char>('A' + in.byte() % 26);
-    request.drive_root = root();
+    request.drive_root = "/root";
     request.cwd = printable(in.text(30));
     request.program = printable(in.text(30));
-    request.program_host_path = host_files()[in.byte() % host_files().size()];
+    request.program_host_path = host_files()[in.byte() % host_files().size()].first;
     while (!in.empty() && request.args.size() < 12) {
         request.args.push_back(in.text(40));
         std::uint8_t pick = in.byte();
-        request.host_args.push_back(pick % 2 == 0 ? std::string() : host_files()[pick / 2 % host_files().size()]);
+        request.host_args.push_back(pick % 2 == 0 ? std::string() : host_files()[pick / 2 % host_files().size()].first);
     }
     // Sometimes fewer host paths than arguments: the rest name none.
     if (in.byte() % 4 == 0 && !request.host_args.empty()) request.host_args.pop_back();
 
-    const std::vector<std::string> before = walk(fuzz::scratch_folder() + "/root");
-    const std::vector<std::string> outside_before = walk(fuzz::scratch_folder() + "/outside");
-    ::mkdir(run_folder().c_str(), 0700);
-    const dosbox::Plan plan = dosbox::prepare(request, run_folder());
+    dosbox::Host host;
+    host.folder = kFolder;
+    host.files.insert(host_files().begin(), host_files().end());
+    const dosbox::Plan plan = dosbox::plan(request, host);
 
-    fuzz::check(walk(root()) == before && walk(fuzz::scratch_folder() + "/outside") == outside_before,
-                "nothing changes outside the folder");
+    fuzz::check(plan.spare != request.drive && plan.mounts.size() == 2, "two drives, the spare one free");
+    fuzz::check(plan.mounts[0].drive == request.drive && plan.mounts[0].folder == kFolder + "/drive" &&
+                    plan.mounts[0].link_to == request.drive_root,
+                "the current drive through a link to its folder");
+    fuzz::check(plan.mounts[1].drive == plan.spare && plan.mounts[1].folder == kSpare && plan.mounts[1].link_to.empty(),
+                "the spare drive on a folder of the run's own");
+    fuzz::check(plan.batch_file == kSpare + "/~TWRUN.BAT" && plan.result_file == kSpare + "/~TWRES.TXT",
+                "batch and result on the spare drive");
+
     std::set<std::string> hosts(request.host_args.begin(), request.host_args.end());
     hosts.insert(request.program_host_path);
-    for (const std::string& entry : walk(run_folder())) {
-        const std::string path = entry.substr(0, entry.find(':'));
-        struct stat st;
-        fuzz::check(::lstat(path.c_str(), &st) == 0, "listed entries exist");
-        if (path == run_folder() || path == run_folder() + "/spare") continue;
-        if (path == run_folder() + "/drive") {
-            fuzz::check(links_to(path, request.drive_root), "the drive link leads to the drive");
-            continue;
+    std::map<std::string, std::string> target_of;  // by DOS path
+    std::set<std::string> files;
+    for (const dosbox::Link& link : plan.links) {
+        fuzz::check(link.file.compare(0, kSpare.size() + 1, kSpare + "/") == 0, "inside the spare folder: " + link.file);
+        std::string dos = std::string(1, plan.spare) + ":";
+        std::size_t at = kSpare.size();
+        while (at < link.file.size()) {
+            std::size_t end = std::min(link.file.find('/', at + 1), link.file.size());
+            const std::string part = link.file.substr(at + 1, end - at - 1);
+            fuzz::check(part != "." && part != ".." && dos::is_valid_83(part), "a plain 8.3 part: " + link.file);
+            dos += "\\" + part;
+            at = end;
         }
-        fuzz::check(path.compare(0, plan.spare_folder.size() + 1, plan.spare_folder + "/") == 0,
-                    "made inside the spare folder: " + path);
-        if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-            fuzz::check(n > 0 && hosts.count(std::string(target, static_cast<std::size_t>(n))) == 1,
-                        "a link leads to a file of the request: " + path);
-        } else if (S_ISREG(st.st_mode)) {
-            fuzz::check(path == plan.spare_folder + "/~TWRUN.BAT", "the only file is the batch: " + path);
-        } else {
-            fuzz::check(S_ISDIR(st.st_mode), "only folders, links and the batch: " + path);
-        }
+        fuzz::check(link.dos_path == dos, "the DOS path names the link: " + link.dos_path);
+        fuzz::check(hosts.count(link.target) == 1, "a link leads to a file of the request: " + link.target);
+        fuzz::check(link.file != plan.batch_file && link.file != plan.result_file, "batch and result stay free");
+        fuzz::check(files.insert(link.file).second && target_of.emplace(link.dos_path, link.target).second,
+                    "each link once: " + link.file);
     }
+    for (const std::string& file : files) {
+        for (std::size_t at = file.find('/', kSpare.size() + 1); at != std::string::npos; at = file.find('/', at + 1))
+            fuzz::check(files.count(file.substr(0, at)) == 0, "no link on the way: " + file);
+    }
+    const auto leads_to = [&](const std::string& dos, const std::string& target) {
+        const auto it = target_of.find(dos);
+        return it != target_of.end() && it->second == target;
+    };
 
     if (plan.dos_error == 0) {
         fuzz::check(plan.tail.size() <= 126, "the tail fits DOS");
-        // The program: as given, or through a link to its file.
-        fuzz::check(plan.program == request.program ||
-                        links_to(spare_file(plan, plan.program), request.program_host_path),
+        fuzz::check(plan.program == request.program || leads_to(plan.program, request.program_host_path),
                     "the program is the one asked for: " + plan.program);
         // The tail: each argument as given, or a link to the file it names.
         std::function<bool(std::size_t, std::size_t)> matches = [&](std::size_t i, std::size_t at) {
@@ -152,11 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (at >= plan.tail.size() || plan.tail[at] != ' ') return false;
             const std::string& arg = request.args[i];
             if (plan.tail.compare(at + 1, arg.size(), arg) == 0 && matches(i + 1, at + 1 + arg.size())) return true;
-            const std::string host = i < request.host_args.size() ? request.host_args[i] : std::string();
-            if (host.empty()) return false;
+            const std::string target = i < request.host_args.size() ? request.host_args[i] : std::string();
+            if (target.empty()) return false;
             std::size_t end = plan.tail.find(' ', at + 1);
             if (end == std::string::npos) end = plan.tail.size();
-            return links_to(spare_file(plan, plan.tail.substr(at + 1, end - at - 1)), host) && matches(i + 1, end);
+            return leads_to(plan.tail.substr(at + 1, end - at - 1), target) && matches(i + 1, end);
         };
         fuzz::check(matches(0, 0), "the tail keeps every argument:" + plan.tail);
         // The batch runs exactly that line, '%' doubled, on a line of its own.
@@ -172,10 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (char c : plan.program + plan.tail) run_line += c == '%' ? std::string("%%") : std::string(1, c);
         fuzz::check(plan.batch.compare(start, run_line.size() + 2, run_line + "\r\n") == 0,
                     "the batch's program line is the tail");
+        fuzz::check(plan.command.size() == 14 && plan.command[0] == host.command, "DOSBox's command line");
     } else {
         fuzz::check(plan.dos_error == 8 || plan.dos_error == 87 || plan.dos_error == 31, "a known error");
         fuzz::check((plan.dos_error == 8) == (plan.tail.size() > 126), "a long tail is error 8");
+        fuzz::check((plan.dos_error == 87) ==
+                        (plan.reason == "DOSBox cannot pass this command tail on unchanged:" + plan.tail),
+                    "error 87 says which tail");
+        fuzz::check(plan.command.empty(), "nothing to run");
     }
-    nftw(run_folder().c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
 }
