@@ -213,7 +213,7 @@ std::string batch_text(const std::string& text) {
     return out;
 }
 
-std::string batch_text_of(const Request& request, const std::string& program, const std::string& tail,
+std::string batch_file(const Request& request, const std::string& program, const std::string& tail,
                        char spare) {
     std::string result = std::string(1, spare) + ":\\" + RESULT_NAME;
     std::ostringstream b;
@@ -337,7 +337,7 @@ Plan plan(const Request& request, const Host& host) {
         plan.reason = "DOSBox cannot pass this command tail on unchanged:" + plan.tail;
         return failed(dos::ERR_INVALID_PARAMETER);
     }
-    plan.batch = batch_text_of(request, plan.program, plan.tail, plan.spare);
+    plan.batch = batch_file(request, plan.program, plan.tail, plan.spare);
 
     plan.command = {host.command, "-noconsole"};
     for (const Mount& m : plan.mounts) {

@@ -1,0 +1,313 @@
+// The DOSBox plan and the reading of its result, without DOSBox: what would
+// be mounted, linked, written and run for a request.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "dosbox.h"
+#include "tempdir.h"
+
+namespace {
+
+// A DOOM folder on C: (/c) with an add-on of a long name, and a D: (/d).
+dosbox::Host host() {
+    dosbox::Host h;
+    h.command = "dosbox";
+    h.folder = "/tmp/run";
+    h.files = {
+        {"/c/DOOM/DOOM.EXE", {true, "DOOM.EXE"}},
+        {"/c/DOOM/Doom Game.exe", {true, "DOOMGA~1.EXE"}},
+        {"/c/DOOM/ADDONS/Eviternity.wad", {true, "EVITER~1.WAD"}},
+        {"/c/DOOM/ADDONS/PLAIN.WAD", {true, "PLAIN.WAD"}},
+        {"/c/My Add-ons/Big Map.wad", {true, "BIGMAP~1.WAD"}},
+        {"/c/DOOM/ADDONS", {false, "ADDONS"}},
+        {"/d/OTHER.WAD", {true, "OTHER.WAD"}},
+        {"/d/X/EVITER~1.WAD", {true, "EVITER~1.WAD"}},
+        {"/d/DOOM", {true, "DOOM"}},
+        {"/d/~TWRUN.BAT", {true, "~TWRUN.BAT"}},
+        {"/d/unlisted map.wad", {true, ""}},
+        {"/d/unlisted.wad", {true, ""}},
+    };
+    return h;
+}
+
+dosbox::Request request(std::vector<std::string> args, std::vector<std::string> host_args) {
+    dosbox::Request r;
+    r.drive = 'C';
+    r.drive_root = "/c";
+    r.cwd = "DOOM";
+    r.program = "DOOM.EXE";
+    r.program_host_path = "/c/DOOM/DOOM.EXE";
+    r.args = std::move(args);
+    r.host_args = std::move(host_args);
+    return r;
+}
+
+// A link as the plan gives it, for comparing in one go.
+std::string text(const dosbox::Link& l) { return l.dos_path + " " + l.file + " -> " + l.target; }
+
+std::vector<std::string> links(const dosbox::Plan& p) {
+    std::vector<std::string> out;
+    for (const dosbox::Link& l : p.links) out.push_back(text(l));
+    return out;
+}
+
+// The batch's lines, line ends taken off.
+std::vector<std::string> lines(const std::string& batch) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < batch.size();) {
+        std::size_t end = batch.find("\r\n", at);
+        if (end == std::string::npos) end = batch.size();
+        out.push_back(batch.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(DosBoxPlan, MountsBatchAndCommandLineOfAPlainRun) {
+    dosbox::Host h = host();
+    h.command = "/opt/dosbox";
+    dosbox::Plan p = dosbox::plan(request({"-warp", "1", "50%"}, {"", "", ""}), h);
+    ASSERT_EQ(p.dos_error, 0);
+    EXPECT_EQ(p.spare, 'Y');
+    ASSERT_EQ(p.mounts.size(), 2u);
+    EXPECT_EQ(p.mounts[0].drive, 'C');
+    EXPECT_EQ(p.mounts[0].folder, "/tmp/run/drive");
+    EXPECT_EQ(p.mounts[0].link_to, "/c");
+    EXPECT_EQ(p.mounts[1].drive, 'Y');
+    EXPECT_EQ(p.mounts[1].folder, "/tmp/run/spare");
+    EXPECT_EQ(p.mounts[1].link_to, "");
+    EXPECT_TRUE(p.links.empty());
+    EXPECT_EQ(p.program, "DOOM.EXE");
+    EXPECT_EQ(p.tail, " -warp 1 50%");
+    EXPECT_EQ(p.batch_file, "/tmp/run/spare/~TWRUN.BAT");
+    EXPECT_EQ(p.result_file, "/tmp/run/spare/~TWRES.TXT");
+    EXPECT_EQ(p.command, (std::vector<std::string>{"/opt/dosbox", "-noconsole", "-c", "MOUNT -U C", "-c",
+                                                   "MOUNT C \"/tmp/run/drive\"", "-c", "MOUNT -U Y", "-c",
+                                                   "MOUNT Y \"/tmp/run/spare\"", "-c", "CALL Y:\\~TWRUN.BAT",
+                                                   "-c", "EXIT"}));
+
+    const std::vector<std::string> l = lines(p.batch);
+    ASSERT_GT(l.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 5),
+              (std::vector<std::string>{"@ECHO OFF", "C:", "CD \\DOOM", "IF NOT EXIST DOOM.EXE GOTO NOPROG",
+                                        "DOOM.EXE -warp 1 50%%"}));
+    // Every level has its line, tested from the top; a missing program has its word.
+    EXPECT_EQ(l[5], "IF ERRORLEVEL 255 GOTO L255");
+    EXPECT_EQ(l[259], "IF ERRORLEVEL 1 GOTO L1");
+    EXPECT_EQ(l[260], "ECHO 0>Y:\\~TWRES.TXT");
+    for (int n : {1, 128, 255}) {
+        auto label = std::find(l.begin(), l.end(), ":L" + std::to_string(n));
+        ASSERT_NE(label, l.end()) << n;
+        EXPECT_EQ(label[1], "ECHO " + std::to_string(n) + ">Y:\\~TWRES.TXT");
+        EXPECT_EQ(label[2], "GOTO END");
+    }
+    EXPECT_EQ(std::vector<std::string>(l.end() - 3, l.end()),
+              (std::vector<std::string>{":NOPROG", "ECHO MISSING>Y:\\~TWRES.TXT", ":END"}));
+    EXPECT_EQ(p.batch.compare(p.batch.size() - 2, 2, "\r\n"), 0);
+}
+
+TEST(DosBoxPlan, TheSpareDriveIsXWhenTheCurrentDriveIsY) {
+    dosbox::Request r = request({}, {});
+    r.drive = 'Y';
+    r.cwd = "";
+    dosbox::Plan p = dosbox::plan(r, host());
+    EXPECT_EQ(p.spare, 'X');
+    EXPECT_EQ(p.mounts[0].drive, 'Y');
+    EXPECT_EQ(p.mounts[1].drive, 'X');
+    EXPECT_EQ(p.command[9], "MOUNT X \"/tmp/run/spare\"");
+    EXPECT_EQ(p.command[11], "CALL X:\\~TWRUN.BAT");
+    EXPECT_EQ(lines(p.batch)[2], "CD \\");
+}
+
+TEST(DosBoxPlan, FilesDosBoxCannotReachAsNamedAreLinkedOnTheSpareDrive) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> host_args;
+        const char* tail;
+        std::vector<std::string> links;
+    };
+    const Case cases[] = {
+        // An alias of ours keeps its folders on the spare drive.
+        {{"-file", "C:\\DOOM\\ADDONS\\EVITER~1.WAD"},
+         {"", "/c/DOOM/ADDONS/Eviternity.wad"},
+         " -file Y:\\DOOM\\ADDONS\\EVITER~1.WAD",
+         {"Y:\\DOOM\\ADDONS\\EVITER~1.WAD /tmp/run/spare/DOOM/ADDONS/EVITER~1.WAD -> /c/DOOM/ADDONS/Eviternity.wad"}},
+        {{"\\doom\\addons\\eviter~1.wad"},
+         {"/c/DOOM/ADDONS/Eviternity.wad"},
+         " Y:\\DOOM\\ADDONS\\EVITER~1.WAD",
+         {"Y:\\DOOM\\ADDONS\\EVITER~1.WAD /tmp/run/spare/DOOM/ADDONS/EVITER~1.WAD -> /c/DOOM/ADDONS/Eviternity.wad"}},
+        // Plain names on the current drive reach the file as written, whatever their case.
+        {{"C:\\DOOM\\ADDONS\\PLAIN.WAD", "c:\\doom\\addons\\plain.wad"},
+         {"/c/DOOM/ADDONS/PLAIN.WAD", "/c/DOOM/ADDONS/PLAIN.WAD"},
+         " C:\\DOOM\\ADDONS\\PLAIN.WAD c:\\doom\\addons\\plain.wad",
+         {}},
+        // Another drive is not mounted.
+        {{"D:\\OTHER.WAD"}, {"/d/OTHER.WAD"}, " Y:\\OTHER.WAD", {"Y:\\OTHER.WAD /tmp/run/spare/OTHER.WAD -> /d/OTHER.WAD"}},
+        // No 8.3 path to keep: a numbered folder and the file's DOS name.
+        {{"C:\\My Add-ons\\Big Map.wad"},
+         {"/c/My Add-ons/Big Map.wad"},
+         " Y:\\~TW1\\BIGMAP~1.WAD",
+         {"Y:\\~TW1\\BIGMAP~1.WAD /tmp/run/spare/~TW1/BIGMAP~1.WAD -> /c/My Add-ons/Big Map.wad"}},
+        // Unlisted: a plain host name is its DOS name, any other is FILE.
+        {{"D:\\unlisted map.wad", "D:\\unlisted.wad\\"},
+         {"/d/unlisted map.wad", "/d/unlisted.wad"},
+         " Y:\\~TW1\\FILE Y:\\UNLISTED.WAD",
+         {"Y:\\~TW1\\FILE /tmp/run/spare/~TW1/FILE -> /d/unlisted map.wad",
+          "Y:\\UNLISTED.WAD /tmp/run/spare/UNLISTED.WAD -> /d/unlisted.wad"}},
+        // The same file twice: one link.
+        {{"D:\\OTHER.WAD", "d:\\other.wad"},
+         {"/d/OTHER.WAD", "/d/OTHER.WAD"},
+         " Y:\\OTHER.WAD Y:\\OTHER.WAD",
+         {"Y:\\OTHER.WAD /tmp/run/spare/OTHER.WAD -> /d/OTHER.WAD"}},
+        // Two files wanting one place, a link on the way of another, a
+        // folder in the place of one, and the batch's own name: the later
+        // ones go to numbered folders.
+        {{"\\DOOM\\ADDONS\\EVITER~1.WAD", "D:\\DOOM\\ADDONS\\EVITER~1.WAD", "D:\\X\\EVITER~1.WAD",
+          "D:\\DOOM"},
+         {"/c/DOOM/ADDONS/Eviternity.wad", "/d/X/EVITER~1.WAD", "/d/X/EVITER~1.WAD", "/d/DOOM"},
+         " Y:\\DOOM\\ADDONS\\EVITER~1.WAD Y:\\~TW1\\EVITER~1.WAD Y:\\X\\EVITER~1.WAD Y:\\~TW2\\DOOM",
+         {"Y:\\DOOM\\ADDONS\\EVITER~1.WAD /tmp/run/spare/DOOM/ADDONS/EVITER~1.WAD -> /c/DOOM/ADDONS/Eviternity.wad",
+          "Y:\\~TW1\\EVITER~1.WAD /tmp/run/spare/~TW1/EVITER~1.WAD -> /d/X/EVITER~1.WAD",
+          "Y:\\X\\EVITER~1.WAD /tmp/run/spare/X/EVITER~1.WAD -> /d/X/EVITER~1.WAD",
+          "Y:\\~TW2\\DOOM /tmp/run/spare/~TW2/DOOM -> /d/DOOM"}},
+        {{"D:\\OTHER.WAD", "D:\\OTHER.WAD\\X.WAD"},
+         {"/d/OTHER.WAD", "/d/X/EVITER~1.WAD"},
+         " Y:\\OTHER.WAD Y:\\~TW1\\EVITER~1.WAD",
+         {"Y:\\OTHER.WAD /tmp/run/spare/OTHER.WAD -> /d/OTHER.WAD",
+          "Y:\\~TW1\\EVITER~1.WAD /tmp/run/spare/~TW1/EVITER~1.WAD -> /d/X/EVITER~1.WAD"}},
+        {{"D:\\~TWRUN.BAT"},
+         {"/d/~TWRUN.BAT"},
+         " Y:\\~TW1\\~TWRUN.BAT",
+         {"Y:\\~TW1\\~TWRUN.BAT /tmp/run/spare/~TW1/~TWRUN.BAT -> /d/~TWRUN.BAT"}},
+        // No regular file (a folder, a file the host does not know, no path): as given.
+        {{"C:\\DOOM\\ADDONS", "D:\\GONE.WAD", "D:\\OTHER.WAD"},
+         {"/c/DOOM/ADDONS", "/d/GONE.WAD"},
+         " C:\\DOOM\\ADDONS D:\\GONE.WAD D:\\OTHER.WAD",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        dosbox::Plan p = dosbox::plan(request(c.args, c.host_args), host());
+        EXPECT_EQ(p.dos_error, 0);
+        EXPECT_EQ(p.tail, c.tail);
+        EXPECT_EQ(links(p), c.links);
+        EXPECT_EQ(lines(p.batch)[4], "DOOM.EXE" + std::string(c.tail));
+    }
+}
+
+TEST(DosBoxPlan, AProgramNotNamedPlainlyRunsThroughALink) {
+    struct Case {
+        const char* program;
+        const char* host_path;
+        const char* runs;  // as the batch names it
+        std::vector<std::string> links;
+    };
+    const Case cases[] = {
+        {"DOOM.EXE", "/c/DOOM/DOOM.EXE", "DOOM.EXE", {}},
+        {"doom.exe", "/c/DOOM/DOOM.EXE", "doom.exe", {}},
+        {"DOOMGA~1.EXE", "/c/DOOM/Doom Game.exe", "Y:\\~PROG\\DOOMGA~1.EXE",
+         {"Y:\\~PROG\\DOOMGA~1.EXE /tmp/run/spare/~PROG/DOOMGA~1.EXE -> /c/DOOM/Doom Game.exe"}},
+        {"\\DOOM\\DOOM.EXE", "/c/DOOM/DOOM.EXE", "Y:\\~PROG\\DOOM.EXE",
+         {"Y:\\~PROG\\DOOM.EXE /tmp/run/spare/~PROG/DOOM.EXE -> /c/DOOM/DOOM.EXE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        dosbox::Request r = request({"-x"}, {});
+        r.program = c.program;
+        r.program_host_path = c.host_path;
+        dosbox::Plan p = dosbox::plan(r, host());
+        EXPECT_EQ(p.dos_error, 0);
+        EXPECT_EQ(p.program, c.runs);
+        EXPECT_EQ(links(p), c.links);
+        const std::vector<std::string> l = lines(p.batch);
+        EXPECT_EQ(l[3], "IF NOT EXIST " + std::string(c.runs) + " GOTO NOPROG");
+        EXPECT_EQ(l[4], std::string(c.runs) + " -x");
+    }
+}
+
+TEST(DosBoxPlan, TailsThatCannotReachTheProgramAsGivenAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> host_args;
+        int error;
+    };
+    const Case cases[] = {
+        {{std::string(125, 'x')}, {}, 0},
+        {{std::string(126, 'x')}, {}, 8},
+        // Within the limit as given, beyond it once linked.
+        {{std::string(108, 'x'), "D:\\~TWRUN.BAT"}, {"", "/d/~TWRUN.BAT"}, 8},
+        {{"a>PWNED"}, {}, 87},
+        {{"x|y"}, {}, 87},
+        {{"<in"}, {}, 87},
+        {{"two\r\nlines"}, {}, 87},
+        {{"tab\there"}, {}, 87},
+        {{"\"a > b | c < d\""}, {}, 0},
+        {{"\"open", "quote>"}, {}, 0},
+        {{"\"a\"", ">b"}, {}, 87},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        dosbox::Plan p = dosbox::plan(request(c.args, c.host_args), host());
+        EXPECT_EQ(p.dos_error, c.error);
+        EXPECT_EQ(p.reason, c.error == 87 ? "DOSBox cannot pass this command tail on unchanged:" + p.tail : "");
+    }
+}
+
+TEST(DosBoxResult, TheResultFileGivesTheExitCodeOrWhyThereIsNone) {
+    struct Case {
+        const char* result;
+        int exit_code;
+        int error;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"0\r\n", 0, 0, ""},
+        {"1 \r\n", 1, 0, ""},
+        {"255\r\n", 255, 0, ""},
+        {" \t\r\n42", 42, 0, ""},
+        {"007", 7, 0, ""},
+        {"MISSING\r\n", -1, 2, "DOSBox does not find Y:\\~PROG\\DOOMGA~1.EXE in C:\\DOOM"},
+        {"", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
+        {"\r\n", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
+        {"1000", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
+        {"-1", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
+        {"12x", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
+        {"missing", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
+    };
+    dosbox::Request r = request({}, {});
+    r.program = "DOOMGA~1.EXE";
+    r.program_host_path = "/c/DOOM/Doom Game.exe";
+    const dosbox::Plan p = dosbox::plan(r, host());
+    ASSERT_EQ(p.program, "Y:\\~PROG\\DOOMGA~1.EXE");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        dosbox::Outcome o = dosbox::outcome(r, p, c.result);
+        EXPECT_EQ(o.exit_code, c.exit_code);
+        EXPECT_EQ(o.dos_error, c.error);
+        EXPECT_EQ(o.reason, c.reason);
+    }
+}
+
+TEST(DosBoxHost, LookUpTellsRegularFilesAndTheirDosNames) {
+    TempDir t;
+    const std::string wad = t.write("ADDONS/Eviternity.wad", "PWAD");
+    const std::string plain = t.write("ADDONS/PLAIN.WAD", "PWAD");
+    std::filesystem::create_symlink(wad, t / "ADDONS/LINK.WAD");
+    dosbox::Request r = request({"a", "b", "c", "d"}, {wad, t / "ADDONS", t / "GONE.WAD", t / "ADDONS/LINK.WAD"});
+    r.program_host_path = plain;
+    dosbox::Host h = dosbox::look_up(r, "/tmp/run");
+    EXPECT_EQ(h.folder, "/tmp/run");
+    ASSERT_EQ(h.files.size(), 5u);
+    EXPECT_TRUE(h.files[wad].regular);
+    EXPECT_EQ(h.files[wad].dos_name, "EVITER~1.WAD");
+    EXPECT_TRUE(h.files[plain].regular);
+    EXPECT_EQ(h.files[plain].dos_name, "PLAIN.WAD");
+    EXPECT_TRUE(h.files[t / "ADDONS/LINK.WAD"].regular);
+    EXPECT_FALSE(h.files[t / "ADDONS"].regular);
+    EXPECT_FALSE(h.files[t / "GONE.WAD"].regular);
+    EXPECT_EQ(h.files[t / "GONE.WAD"].dos_name, "");
+}
