@@ -21,9 +21,10 @@ namespace dos {
 // Returns -1 when the program could not be started, with last_error() set
 // (2 no such program, 8 tail too long, 5 no execute permission, 11 not a
 // program; when the host refused, the number for its errno, such as 5 or 31
-// for a program file that cannot be read, with host_error() saying why), else its DOS return value: the exit code in the low byte and, for
-// a program ended by a signal, 1 in the high byte and the signal number in
-// the low byte.
+// for a program file that cannot be read, with host_error() saying why;
+// under DOSBox 2, 31 or 87, with spawn_reason() saying why), else its DOS
+// return value: the exit code in the low byte and, for a program ended by a
+// signal, 1 in the high byte and the signal number in the low byte.
 int spawn(const std::string& program, const std::vector<std::string>& argv);
 
 // Why the last spawn failed, in words, when its error number alone would

@@ -53,18 +53,6 @@ std::vector<std::string> links(const dosbox::Plan& p) {
     return out;
 }
 
-// The batch's lines, line ends taken off.
-std::vector<std::string> lines(const std::string& batch) {
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at < batch.size();) {
-        std::size_t end = batch.find("\r\n", at);
-        if (end == std::string::npos) end = batch.size();
-        out.push_back(batch.substr(at, end - at));
-        at = end + 2;
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(DosBoxPlan, MountsBatchAndCommandLineOfAPlainRun) {
@@ -90,7 +78,7 @@ TEST(DosBoxPlan, MountsBatchAndCommandLineOfAPlainRun) {
                                                    "MOUNT Y \"/tmp/run/spare\"", "-c", "CALL Y:\\~TWRUN.BAT",
                                                    "-c", "EXIT"}));
 
-    const std::vector<std::string> l = lines(p.batch);
+    const std::vector<std::string> l = crlf_lines(p.batch);
     ASSERT_GT(l.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 5),
               (std::vector<std::string>{"@ECHO OFF", "C:", "CD \\DOOM", "IF NOT EXIST DOOM.EXE GOTO NOPROG",
@@ -120,7 +108,7 @@ TEST(DosBoxPlan, TheSpareDriveIsXWhenTheCurrentDriveIsY) {
     EXPECT_EQ(p.mounts[1].drive, 'X');
     EXPECT_EQ(p.command[9], "MOUNT X \"/tmp/run/spare\"");
     EXPECT_EQ(p.command[11], "CALL X:\\~TWRUN.BAT");
-    EXPECT_EQ(lines(p.batch)[2], "CD \\");
+    EXPECT_EQ(crlf_lines(p.batch)[2], "CD \\");
 }
 
 TEST(DosBoxPlan, FilesDosBoxCannotReachAsNamedAreLinkedOnTheSpareDrive) {
@@ -195,7 +183,7 @@ TEST(DosBoxPlan, FilesDosBoxCannotReachAsNamedAreLinkedOnTheSpareDrive) {
         EXPECT_EQ(p.dos_error, 0);
         EXPECT_EQ(p.tail, c.tail);
         EXPECT_EQ(links(p), c.links);
-        EXPECT_EQ(lines(p.batch)[4], "DOOM.EXE" + std::string(c.tail));
+        EXPECT_EQ(crlf_lines(p.batch)[4], "DOOM.EXE" + std::string(c.tail));
     }
 }
 
@@ -223,7 +211,7 @@ TEST(DosBoxPlan, AProgramNotNamedPlainlyRunsThroughALink) {
         EXPECT_EQ(p.dos_error, 0);
         EXPECT_EQ(p.program, c.runs);
         EXPECT_EQ(links(p), c.links);
-        const std::vector<std::string> l = lines(p.batch);
+        const std::vector<std::string> l = crlf_lines(p.batch);
         EXPECT_EQ(l[3], "IF NOT EXIST " + std::string(c.runs) + " GOTO NOPROG");
         EXPECT_EQ(l[4], std::string(c.runs) + " -x");
     }

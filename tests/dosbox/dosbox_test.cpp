@@ -31,14 +31,7 @@ struct Ran {
 
 Ran read_ran(const std::string& path) {
     Ran ran;
-    std::string text = read_host_file(path);
-    std::vector<std::string> lines;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t end = text.find("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(pos, end - pos));
-        pos = end + 2;
-    }
+    std::vector<std::string> lines = crlf_lines(read_host_file(path));
     if (lines.size() >= 2) {
         ran.dir = lines[0];
         ran.tail = lines[1];

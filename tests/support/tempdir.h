@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -24,3 +25,7 @@ private:
 
 // The whole content of a host file ("" when it cannot be read).
 std::string read_host_file(const std::string& path);
+
+// The lines of a DOS text (CR LF line ends), without their ends; a last line
+// end starts no empty line.
+std::vector<std::string> crlf_lines(const std::string& text);
