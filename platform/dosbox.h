@@ -25,7 +25,7 @@ struct Request {
 // What the host says of a file the request names.
 struct HostFile {
     bool regular = false;  // a regular file (links followed)
-    std::string dos_name;  // the DOS name its folder lists it under; "" when the folder cannot be listed
+    std::string dos_name;  // the DOS name its folder lists it under; "" when it is not listed there
 };
 
 // What a plan needs besides the request.
