@@ -39,8 +39,8 @@ struct Host {
 // every host_args entry. `folder` is taken as it is.
 Host look_up(const Request& request, const std::string& folder);
 
-// A spare-drive mount is a folder made in the run's folder; the current
-// drive is mounted through a link there to its host folder, so no
+// A drive DOSBox mounts: the spare drive on a folder made in the run's
+// folder, the current drive through a link there to its host folder, so no
 // user-chosen folder name ever appears on DOSBox's command line.
 struct Mount {
     char drive = 'C';     // the DOS drive inside DOSBox
