@@ -1,16 +1,27 @@
 // Graphics start-up (the menu's 640x480 16-colour mode) and the title.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "console.h"
 #include "graphics.h"
+#include "host_input.h"
 #include "tarnwick.h"
+#include "window_title.h"
 
+const char Program_Title[] = "The Tarnwick!";
 std::int16_t ScrMaxX = 0;
 std::int16_t ScrMaxY = 0;
 
 namespace {
 
-const char kTitle[] = "The Tarnwick!";
+constexpr int kInputFailedExit = 3;
+
+void Input_Failed(const std::string& why) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(kInputFailedExit);
+}
 
 // The message stays on the text screen until a key is pressed.
 int report_failure(int errorcd) {
@@ -29,8 +40,15 @@ int Init_Graphics() {
     if (errorcd < 0) return report_failure(errorcd);
     errorcd = registerfarbgifont(&BOLD_font_image);
     if (errorcd < 0) return report_failure(errorcd);
+    host::on_failure(Input_Failed);
+    window_title::set(Program_Title);
     // Driver and font come from memory, so no path is searched.
     initgraph(&gdriver, &gmode, "");
+    if (graphresult() != grOk) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", Program_Title, grapherrormsg(gdriver).c_str());
+        return gdriver;
+    }
     ScrMaxX = static_cast<std::int16_t>(getmaxx());
     ScrMaxY = static_cast<std::int16_t>(getmaxy());
     return 0;
@@ -44,12 +62,12 @@ void Show_Title() {
     settextstyle(10, 0, 4);
     settextjustify(1, 1);
     const int tcx = getmaxx() / 2;
-    const int tcy = textheight(kTitle) / 2 + 15;
+    const int tcy = textheight(Program_Title) / 2 + 15;
 
     setcolor(8);
-    outtextxy(tcx + 2, tcy + 2, kTitle);
+    outtextxy(tcx + 2, tcy + 2, Program_Title);
     setcolor(1);
-    outtextxy(tcx, tcy, kTitle);
+    outtextxy(tcx, tcy, Program_Title);
 
     setcolor(intcolor);
     settextstyle(tinfo.font, tinfo.direction, tinfo.charsize);

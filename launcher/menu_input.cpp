@@ -34,7 +34,7 @@ void Title_Follows_List() {
     TitleEntry = LBox->CurIndex();
     const char* entry = LBox->GetCurEntry();
     const std::string host = dos::host_name(std::string(AddOns) + "\\" + entry);
-    std::string title = window_title::kDefault;
+    std::string title = Program_Title;
     if (!host.empty() && dos::to_upper(host) != entry) title += " \xE2\x80\x94 " + host;  // an em dash
     window_title::set(title);
 }
@@ -291,7 +291,7 @@ void Run_Menu() {
         }
     }
     // The menu goes away; it names its entry again when it is back.
-    window_title::set(window_title::kDefault);
+    window_title::set(Program_Title);
     TitleEntry = -1;
     if (stat == kLeave) {
         Replace_Parm_Text(parms1, "EXIT");

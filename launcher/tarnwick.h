@@ -65,8 +65,16 @@ void Beg_Screen();
 
 // ---- Graphics start-up and title -------------------------------------------
 
+// The program's title: drawn at the top of the menu, and the window's.
+extern const char Program_Title[];
 extern std::int16_t ScrMaxX;
 extern std::int16_t ScrMaxY;
+// The menu's graphics mode, in a window titled Program_Title. 0, or the
+// graphics error code: a backend that cannot start is "Error in graphics!
+// ( reason )" on the screen and a key; a window that cannot be opened, the
+// reason on standard error. Failed input (the input script unreadable,
+// malformed or ended) then ends the process: the reason on standard error,
+// exit code 3.
 int Init_Graphics();
 void Show_Title();
 

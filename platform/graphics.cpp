@@ -32,7 +32,7 @@ struct State {
 
 State g_state;
 int g_result = grOk;
-// The reason the backend gave for the last failed probe, and its code.
+// The reason the backend gave for the last failed probe or open, and its code.
 int g_probe_code = grOk;
 std::string g_probe_reason;
 
@@ -119,9 +119,9 @@ void draw_bitmap_text(int left, int top, const char* s) {
             for (int col = 0; col < 8; ++col) {
                 if (!(bits & (0x80 >> col))) continue;
                 if (n == 1) {
-                    raster::plot(x + col, top + r, c);
+                    raster::plot(fb::pixels(), x + col, top + r, c);
                 } else {
-                    raster::fill_rect(x + col * n, top + r * n, x + col * n + n - 1, top + r * n + n - 1, c);
+                    raster::fill_rect(fb::pixels(), x + col * n, top + r * n, x + col * n + n - 1, top + r * n + n - 1, c);
                 }
             }
         }
@@ -148,10 +148,10 @@ void draw_stroked_text(int left, int top, const char* s) {
             const int x = ox + static_cast<int>(std::lround((p[2 * i] - g.left) * k));
             const int y = top + static_cast<int>(std::lround((p[2 * i + 1] - cap) * k));
             if (pen) {
-                raster::line(px, py, x, y, c, 1);
+                raster::line(fb::pixels(), px, py, x, y, c, 1);
                 if (wide) {
-                    raster::line(px + 1, py, x + 1, y, c, 1);
-                    raster::line(px, py + 1, x, y + 1, c, 1);
+                    raster::line(fb::pixels(), px + 1, py, x + 1, y, c, 1);
+                    raster::line(fb::pixels(), px, py + 1, x, y + 1, c, 1);
                 }
             }
             pen = true;
@@ -206,9 +206,15 @@ void initgraph(int* graphdriver, int* graphmode, const char* /*pathtodriver*/) {
         if (graphdriver) *graphdriver = code;
         return;
     }
+    if (const video::Error e = video::open(); e.failed()) {
+        g_probe_code = e.code;
+        g_probe_reason = e.reason;
+        g_result = e.code;
+        if (graphdriver) *graphdriver = e.code;
+        return;
+    }
     if (graphdriver) *graphdriver = driver;
     if (graphmode) *graphmode = mode;
-    video::open();
     g_state = State{};
     fb::pixels().fill(0);
     fb::touch();
@@ -222,6 +228,13 @@ int graphresult() {
 }
 
 void closegraph() { video::close(); }
+
+void graphics_reset() {
+    g_state = State{};
+    g_result = grOk;
+    g_probe_code = grOk;
+    g_probe_reason.clear();
+}
 
 std::string grapherrormsg(int errorcode) {
     if (errorcode == g_probe_code && errorcode != grOk && !g_probe_reason.empty()) return g_probe_reason;
@@ -287,7 +300,7 @@ void cleardevice() {
 }
 
 void putpixel(int x, int y, int color) {
-    raster::plot(x, y, static_cast<std::uint8_t>(color & 15));
+    raster::plot(fb::pixels(), x, y, static_cast<std::uint8_t>(color & 15));
     fb::touch();
 }
 
@@ -298,7 +311,7 @@ int getpixel(int x, int y) {
 }
 
 void line(int x1, int y1, int x2, int y2) {
-    raster::line(x1, y1, x2, y2, color_index(), g_state.thickness);
+    raster::line(fb::pixels(), x1, y1, x2, y2, color_index(), g_state.thickness);
     fb::touch();
 }
 
@@ -307,27 +320,27 @@ void rectangle(int left, int top, int right, int bottom) {
     const int t = g_state.thickness;
     // Thick top and bottom edges reach over the corners so they are square.
     const int grow = t == 3 ? (left <= right ? 1 : -1) : 0;
-    raster::line(left - grow, top, right + grow, top, c, t);
-    raster::line(right, top, right, bottom, c, t);
-    raster::line(right + grow, bottom, left - grow, bottom, c, t);
-    raster::line(left, bottom, left, top, c, t);
+    raster::line(fb::pixels(), left - grow, top, right + grow, top, c, t);
+    raster::line(fb::pixels(), right, top, right, bottom, c, t);
+    raster::line(fb::pixels(), right + grow, bottom, left - grow, bottom, c, t);
+    raster::line(fb::pixels(), left, bottom, left, top, c, t);
     fb::touch();
 }
 
 void bar(int left, int top, int right, int bottom) {
-    raster::fill_rect(left, top, right, bottom, fill_index());
+    raster::fill_rect(fb::pixels(), left, top, right, bottom, fill_index());
     fb::touch();
 }
 
 namespace {
 
 void fill_and_outline(const std::vector<raster::Point>& pts) {
-    raster::fill_polygon(pts, fill_index());
+    raster::fill_polygon(fb::pixels(), pts, fill_index());
     const std::uint8_t c = color_index();
     for (std::size_t i = 0; i < pts.size(); ++i) {
         const raster::Point& a = pts[i];
         const raster::Point& b = pts[(i + 1) % pts.size()];
-        raster::line(a.x, a.y, b.x, b.y, c, g_state.thickness);
+        raster::line(fb::pixels(), a.x, a.y, b.x, b.y, c, g_state.thickness);
     }
     fb::touch();
 }
@@ -376,9 +389,9 @@ void fillellipse(int x, int y, int xradius, int yradius) {
     const std::uint8_t fill = fill_index(), c = color_index();
     for (int dy = -e.ry(); dy <= e.ry(); ++dy) {
         const int h = e.half(dy), in = e.inner(dy);
-        if (in >= 0) raster::hspan(x - in, x + in, y + dy, fill);
-        raster::hspan(x - h, x - in - 1, y + dy, c);
-        raster::hspan(x + in + 1, x + h, y + dy, c);
+        if (in >= 0) raster::hspan(fb::pixels(), x - in, x + in, y + dy, fill);
+        raster::hspan(fb::pixels(), x - h, x - in - 1, y + dy, c);
+        raster::hspan(fb::pixels(), x + in + 1, x + h, y + dy, c);
     }
     fb::touch();
 }
@@ -433,12 +446,12 @@ const SectorShape& sector_shape(int stangle, int endangle, int xradius, int yrad
 void sector(int x, int y, int stangle, int endangle, int xradius, int yradius) {
     const SectorShape& shape = sector_shape(stangle, endangle, xradius, yradius);
     const std::uint8_t fill = fill_index(), c = color_index();
-    for (const SectorShape::Pixel& p : shape.pixels) raster::plot(x + p.dx, y + p.dy, p.rim ? c : fill);
+    for (const SectorShape::Pixel& p : shape.pixels) raster::plot(fb::pixels(), x + p.dx, y + p.dy, p.rim ? c : fill);
     if (!whole_turn(stangle, endangle)) {
         const raster::Ellipse e(x, y, xradius, yradius);
         const raster::Point a = e.at(stangle), b = e.at(endangle);
-        raster::line(x, y, a.x, a.y, c, g_state.thickness);
-        raster::line(x, y, b.x, b.y, c, g_state.thickness);
+        raster::line(fb::pixels(), x, y, a.x, a.y, c, g_state.thickness);
+        raster::line(fb::pixels(), x, y, b.x, b.y, c, g_state.thickness);
     }
     fb::touch();
 }

@@ -16,18 +16,7 @@
 #include <cstdint>
 #include <string>
 
-// Graphics error codes (negative results of the registration calls).
-enum graphics_errors {
-    grOk = 0,
-    grNoInitGraph = -1,
-    grNotDetected = -2,   // the video backend cannot start (no display, ...)
-    grFileNotFound = -3,
-    grInvalidDriver = -4,
-    grNoLoadMem = -5,
-    grInvalidMode = -10,
-    grError = -11,
-    grInvalidFont = -13,
-};
+#include "graph_errors.h"
 
 // The VGA driver and the bold stroked font held in the program image; the
 // program registers these with registerfarbgidriver / registerfarbgifont.
@@ -36,20 +25,24 @@ struct BgiFontImage { const char* name; int font_number; };
 extern const BgiDriverImage EGAVGA_driver_image;
 extern const BgiFontImage BOLD_font_image;
 
-// Registers the in-program VGA driver. Also checks that the selected video
-// backend can start: returns the driver number (>= 0) or a negative error
+// Registers the in-program VGA driver. Also chooses the video backend
+// (video.h) and checks that it can start: returns the driver number (>= 0) or a negative error
 // code whose grapherrormsg() text says why (for example "no display available").
 int registerfarbgidriver(const void* driver);
 // Registers the in-program bold font; returns its font number (10) or a negative code.
 int registerfarbgifont(const void* font);
 
-// Driver 9 (VGA), mode 2 (640x480x16), empty path: opens the screen.
+// Driver 9 (VGA), mode 2 (640x480x16), empty path: opens the screen, titled
+// as window_title::get() says. When it cannot be opened, graphresult() and
+// *graphdriver give the error code and grapherrormsg() the reason.
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);
 int graphresult();
 // Leaves graphics mode: the window (if any) closes, so another program gets the screen.
 void closegraph();
 // Plain-words text for an error code. Returns a copy, never a static buffer.
 std::string grapherrormsg(int errorcode);
+// The drawing state at its defaults and no error held (platform_state::reset).
+void graphics_reset();
 
 int getmaxx();  // 639
 int getmaxy();  // 479

@@ -1,10 +1,10 @@
 // Where the keyboard BIOS, the mouse driver and the pause reach the host:
 // the window's event pump (backend "sdl") or the input script on a virtual
-// clock (backend "headless"). Implemented by video.cpp, which knows the
-// active backend.
+// clock (backend "headless"). Each goes to the active backend (video.h).
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -30,5 +30,15 @@ std::uint64_t now_ms();
 // The program placed the pointer (mouse function 4): the host's own pointer
 // follows where it can.
 void pointer_placed(int x, int y);
+
+// Input that has failed for good: the input script cannot be read, is
+// malformed, cannot write a snapshot, or has nothing left for a program
+// that waits for it ("input script ended"). The program installs what is to
+// happen then (a message, the end of the process). Without a handler, or
+// when it returns, no further input arrives.
+using Failure = void (*)(const std::string& why);
+void on_failure(Failure handler);
+// Backends: input has failed for good, for the reason `why`.
+void fail(const std::string& why);
 
 }  // namespace host

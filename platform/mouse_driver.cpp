@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "framebuffer.h"
 #include "host_input.h"
@@ -29,9 +30,16 @@ std::uint64_t g_news = 0;
 
 State g;
 
+// Whether a driver is installed: TARNWICK_MOUSE=0 says none. Read once, when
+// first asked after power-on.
+std::optional<bool> g_present;
+
 bool driver_present() {
-    const char* v = std::getenv("TARNWICK_MOUSE");
-    return v == nullptr || std::strcmp(v, "0") != 0;
+    if (!g_present) {
+        const char* v = std::getenv("TARNWICK_MOUSE");
+        g_present = v == nullptr || std::strcmp(v, "0") != 0;
+    }
+    return *g_present;
 }
 
 void clamp_position() {
@@ -79,7 +87,10 @@ int y() { return g.y; }
 bool unread_change() { return g.unread; }
 std::uint64_t news() { return g_news; }
 
-void power_on() { g = State{}; }
+void power_on() {
+    g = State{};
+    g_present.reset();
+}
 
 }  // namespace mousedrv
 

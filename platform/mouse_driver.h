@@ -20,7 +20,7 @@ struct MouseRegs {
 //  7 / 8 horizontal / vertical limits: CX min, DX max (swapped if reversed);
 //    the position is clamped into them.
 // Other functions leave the registers as they are. With TARNWICK_MOUSE=0
-// there is no driver: every call, reset included, leaves the registers as
+// (read at the first call after power-on) there is no driver: every call, reset included, leaves the registers as
 // they are (so reset's AX stays 0).
 void mouse_int33(MouseRegs& r);
 
@@ -44,7 +44,8 @@ bool unread_change();
 // Counts the changes above: a poll that sees it move has news for the program.
 std::uint64_t news();
 
-// The state before any reset: no buttons, hidden, centred, full limits.
+// The state before any reset: no buttons, hidden, centred, full limits;
+// whether a driver is installed is read again.
 void power_on();
 
 }  // namespace mousedrv

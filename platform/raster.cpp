@@ -16,10 +16,10 @@ bool clip_span(int& x0, int& x1, int y) {
     return x0 <= x1;
 }
 
-void hspan(int x0, int x1, int y, std::uint8_t c) {
+void hspan(fb::Pixels& screen, int x0, int x1, int y, std::uint8_t c) {
     if (x0 > x1) std::swap(x0, x1);
     if (!clip_span(x0, x1, y)) return;
-    std::uint8_t* p = fb::pixels().data() + y * fb::kWidth + x0;
+    std::uint8_t* p = screen.data() + y * fb::kWidth + x0;
     const auto n = static_cast<std::size_t>(x1 - x0 + 1);
     if (n <= 8) {  // the bevels' and markers' short spans: cheaper than a call
         for (std::size_t i = 0; i < n; ++i) p[i] = c & 15;
@@ -28,18 +28,18 @@ void hspan(int x0, int x1, int y, std::uint8_t c) {
     std::memset(p, c & 15, n);
 }
 
-void plot(int x, int y, std::uint8_t c) {
+void plot(fb::Pixels& screen, int x, int y, std::uint8_t c) {
     int x1 = x;
-    if (clip_span(x, x1, y)) fb::pixels()[static_cast<std::size_t>(y * fb::kWidth + x)] = c & 15;
+    if (clip_span(x, x1, y)) screen[static_cast<std::size_t>(y * fb::kWidth + x)] = c & 15;
 }
 
-void fill_rect(int x0, int y0, int x1, int y1, std::uint8_t c) {
+void fill_rect(fb::Pixels& screen, int x0, int y0, int x1, int y1, std::uint8_t c) {
     if (y0 > y1) std::swap(y0, y1);
     if (x0 > x1) std::swap(x0, x1);
     y0 = std::max(y0, 0);
     y1 = std::min(y1, fb::kHeight - 1);
     if (y0 > y1 || !clip_span(x0, x1, y0)) return;
-    std::uint8_t* row = fb::pixels().data() + y0 * fb::kWidth + x0;
+    std::uint8_t* row = screen.data() + y0 * fb::kWidth + x0;
     const auto n = static_cast<std::size_t>(x1 - x0 + 1);
     if (n == static_cast<std::size_t>(fb::kWidth)) {  // whole rows: one block
         std::memset(row, c & 15, n * static_cast<std::size_t>(y1 - y0 + 1));
@@ -50,15 +50,15 @@ void fill_rect(int x0, int y0, int x1, int y1, std::uint8_t c) {
 
 namespace {
 
-void thin_line(int x1, int y1, int x2, int y2, std::uint8_t c) {
+void thin_line(fb::Pixels& screen, int x1, int y1, int x2, int y2, std::uint8_t c) {
     if (y1 == y2) {
-        hspan(x1, x2, y1, c);
+        hspan(screen, x1, x2, y1, c);
         return;
     }
     if (x1 == x2) {  // vertical: the same pixels as the general walk, without it
         if (x1 < 0 || x1 >= fb::kWidth) return;
         const int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), fb::kHeight - 1);
-        std::uint8_t* p = fb::pixels().data() + top * fb::kWidth + x1;
+        std::uint8_t* p = screen.data() + top * fb::kWidth + x1;
         for (int y = top; y <= bottom; ++y, p += fb::kWidth) *p = c & 15;
         return;
     }
@@ -66,7 +66,7 @@ void thin_line(int x1, int y1, int x2, int y2, std::uint8_t c) {
     const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
     for (;;) {
-        plot(x1, y1, c);
+        plot(screen, x1, y1, c);
         if (x1 == x2 && y1 == y2) break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -82,15 +82,15 @@ void thin_line(int x1, int y1, int x2, int y2, std::uint8_t c) {
 
 }  // namespace
 
-void line(int x1, int y1, int x2, int y2, std::uint8_t c, int thickness) {
-    thin_line(x1, y1, x2, y2, c);
+void line(fb::Pixels& screen, int x1, int y1, int x2, int y2, std::uint8_t c, int thickness) {
+    thin_line(screen, x1, y1, x2, y2, c);
     if (thickness != 3) return;
     if (std::abs(x2 - x1) >= std::abs(y2 - y1)) {
-        thin_line(x1, y1 - 1, x2, y2 - 1, c);
-        thin_line(x1, y1 + 1, x2, y2 + 1, c);
+        thin_line(screen, x1, y1 - 1, x2, y2 - 1, c);
+        thin_line(screen, x1, y1 + 1, x2, y2 + 1, c);
     } else {
-        thin_line(x1 - 1, y1, x2 - 1, y2, c);
-        thin_line(x1 + 1, y1, x2 + 1, y2, c);
+        thin_line(screen, x1 - 1, y1, x2 - 1, y2, c);
+        thin_line(screen, x1 + 1, y1, x2 + 1, y2, c);
     }
 }
 
@@ -102,7 +102,7 @@ long long ceil_div(long long n, long long d) { return -floor_div(-n, d); }
 
 }  // namespace
 
-void fill_polygon(const std::vector<Point>& pts, std::uint8_t c) {
+void fill_polygon(fb::Pixels& screen, const std::vector<Point>& pts, std::uint8_t c) {
     const std::size_t n = pts.size();
     if (n < 3) return;
     // Non-horizontal edges, top end first.
@@ -147,7 +147,7 @@ void fill_polygon(const std::vector<Point>& pts, std::uint8_t c) {
             // A vertical edge (den 1 after the test below) needs no division.
             const long long l = xs[i].den == 1 ? xs[i].num : ceil_div(xs[i].num, xs[i].den);
             const long long r = xs[i + 1].den == 1 ? xs[i + 1].num : floor_div(xs[i + 1].num, xs[i + 1].den);
-            if (l <= r) hspan(static_cast<int>(std::max(l, -1LL)), static_cast<int>(std::min<long long>(r, fb::kWidth)), y, c);
+            if (l <= r) hspan(screen, static_cast<int>(std::max(l, -1LL)), static_cast<int>(std::min<long long>(r, fb::kWidth)), y, c);
         }
     }
 }

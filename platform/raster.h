@@ -1,4 +1,4 @@
-// Pixel-level drawing on the framebuffer, shared by the graphics layer.
+// Pixel-level drawing on a framebuffer (`screen`), shared by the graphics layer.
 // Which pixels are on the screen is decided by clip_span alone, so shapes
 // partly or wholly off the screen are clipped in one place. None of these
 // calls fb::touch(); the graphics call that uses them does, once.
@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <vector>
+
+#include "framebuffer.h"
 
 namespace raster {
 
@@ -18,22 +20,22 @@ struct Point {
 // False when nothing of it is on the screen.
 bool clip_span(int& x0, int& x1, int y);
 
-void plot(int x, int y, std::uint8_t c);
+void plot(fb::Pixels& screen, int x, int y, std::uint8_t c);
 // Inclusive x0..x1, in either order.
-void hspan(int x0, int x1, int y, std::uint8_t c);
+void hspan(fb::Pixels& screen, int x0, int x1, int y, std::uint8_t c);
 // Both corners included, in any order.
-void fill_rect(int x0, int y0, int x1, int y1, std::uint8_t c);
+void fill_rect(fb::Pixels& screen, int x0, int y0, int x1, int y1, std::uint8_t c);
 
 // Both end points included. Thickness 3 adds the neighbour on each side
 // across the line's main direction (above and below for a line that is at
 // least as wide as it is high, left and right otherwise); any other
 // thickness draws one pixel wide.
-void line(int x1, int y1, int x2, int y2, std::uint8_t c, int thickness);
+void line(fb::Pixels& screen, int x1, int y1, int x2, int y2, std::uint8_t c, int thickness);
 
 // The pixels whose centres lie inside the polygon (even-odd rule, edges
 // half-open at the bottom). The closing edge from the last point back to the
 // first is implied. The outline is not drawn: callers draw it with line().
-void fill_polygon(const std::vector<Point>& pts, std::uint8_t c);
+void fill_polygon(fb::Pixels& screen, const std::vector<Point>& pts, std::uint8_t c);
 
 // An ellipse centred on (cx, cy) with radii rx, ry as rows: row cy + dy covers cx - half[dy]
 // to cx + half[dy] for |dy| <= ry. `edge` pixels are those on the rim (with

@@ -3,14 +3,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <utility>
 
 #include "keyboard.h"
-#include "mouse_driver.h"
-#include "snapshot.h"
 
 namespace script {
 
@@ -30,12 +27,6 @@ struct Player {
 Player& player() {
     static Player p;
     return p;
-}
-
-[[noreturn]] void fail(const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::exit(kExitCode);
 }
 
 // The blanks between and around words; trimming and splitting agree on them,
@@ -181,31 +172,6 @@ bool parse_command(const std::string& line, std::uint64_t& time, Event& ev, bool
     return false;
 }
 
-void write_snap(const std::string& path) {
-    std::string error;
-    if (!write_snapshot(path, &error)) fail("input script: snap " + path + ": " + error);
-}
-
-void apply(const Event& ev) {
-    switch (ev.kind) {
-        case Event::Kind::Key:
-            kbd::push(ev.code);
-            break;
-        case Event::Kind::Move:
-            mousedrv::host_move(ev.x, ev.y);
-            break;
-        case Event::Kind::Press:
-            mousedrv::host_button(ev.button, true);
-            break;
-        case Event::Kind::Release:
-            mousedrv::host_button(ev.button, false);
-            break;
-        case Event::Kind::Snap:
-            write_snap(ev.path);
-            break;
-    }
-}
-
 bool is_mouse(const Event& ev) {
     return ev.kind == Event::Kind::Move || ev.kind == Event::Kind::Press || ev.kind == Event::Kind::Release;
 }
@@ -214,7 +180,7 @@ bool is_mouse(const Event& ev) {
 // current time, as a window's queue is drained: the next read sees the state
 // after all of them. A release of a button pressed among them waits for the
 // next poll, so a tap is still seen pressed once.
-void apply_due_mouse(Player& p, const Event& first) {
+void take_due_mouse(Player& p, const Event& first, std::vector<Event>& due) {
     unsigned pressed = first.kind == Event::Kind::Press ? 1u << first.button : 0u;
     while (p.next < p.events.size()) {
         const Event& ev = p.events[p.next];
@@ -222,7 +188,7 @@ void apply_due_mouse(Player& p, const Event& first) {
         if (ev.kind == Event::Kind::Release && (pressed & (1u << ev.button)) != 0) return;
         if (ev.kind == Event::Kind::Press) pressed |= 1u << ev.button;
         ++p.next;
-        apply(ev);
+        due.push_back(ev);
     }
 }
 
@@ -253,14 +219,13 @@ bool parse(const std::string& text, std::vector<Event>& events, std::string& err
     return true;
 }
 
-void load_from_environment() {
-    const char* video = std::getenv("TARNWICK_VIDEO");
-    const char* file = std::getenv("TARNWICK_SCRIPT");
-    if (video == nullptr || std::strcmp(video, "headless") != 0 || file == nullptr || *file == '\0')
-        return;
+bool load(const std::string& file, std::string& error) {
     // Read to its end: a read error must not pass for the end of the script.
-    std::FILE* in = std::fopen(file, "rb");
-    if (!in) fail(std::string("input script ") + file + ": " + std::strerror(errno));
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) {
+        error = "input script " + file + ": " + std::strerror(errno);
+        return false;
+    }
     std::string text;
     char buf[4096];
     int read_error = 0;
@@ -276,11 +241,18 @@ void load_from_environment() {
         read_error = 0;
     }
     std::fclose(in);
-    if (read_error != 0) fail(std::string("input script ") + file + ": " + std::strerror(read_error));
+    if (read_error != 0) {
+        error = "input script " + file + ": " + std::strerror(read_error);
+        return false;
+    }
     std::vector<Event> events;
-    std::string error;
-    if (!parse(text, events, error)) fail(std::string("input script ") + file + ", " + error);
+    std::string why;
+    if (!parse(text, events, why)) {
+        error = "input script " + file + ", " + why;
+        return false;
+    }
     play(std::move(events));
+    return true;
 }
 
 void play(std::vector<Event> events) {
@@ -302,15 +274,20 @@ void stop() {
 
 bool active() { return player().active; }
 
+void reset() {
+    stop();
+    player().clock = 0;
+}
+
 std::uint64_t now() { return player().clock; }
 
-bool on_poll(host::Poll what) {
+bool on_poll(host::Poll what, bool untaken, std::vector<Event>& due) {
     Player& p = player();
-    if (!p.active) return false;
+    if (!p.active) return true;
     const bool mouse = what == host::Poll::Mouse;
     bool& idle = p.idle[mouse ? 1 : 0];
     // Something the program has not taken yet: nothing more until it has.
-    if (kbd::waiting() > 0 || (mouse && mousedrv::unread_change())) {
+    if (untaken) {
         idle = false;
         return true;
     }
@@ -323,16 +300,15 @@ bool on_poll(host::Poll what) {
             p.clock = ev.time;
         }
         ++p.next;
-        apply(ev);
+        due.push_back(ev);
         // Snapshots are not input: go on to the next event.
         if (ev.kind != Event::Kind::Snap) {
-            if (is_mouse(ev)) apply_due_mouse(p, ev);
+            if (is_mouse(ev)) take_due_mouse(p, ev, due);
             p.idle[0] = p.idle[1] = false;
             return true;
         }
     }
-    if (waiting) fail("input script ended");
-    return true;
+    return !waiting;
 }
 
 void on_pause(unsigned ms) {
@@ -340,11 +316,5 @@ void on_pause(unsigned ms) {
     p.clock += ms;
     p.idle[0] = p.idle[1] = false;
 }
-
-namespace {
-// The script is read before main, so a malformed one stops the program
-// before it does anything.
-const bool g_loaded = (load_from_environment(), true);
-}  // namespace
 
 }  // namespace script

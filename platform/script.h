@@ -23,8 +23,7 @@
 // input: it polls the keyboard (or the mouse) again after a poll of it that
 // gave nothing, with no pause and no delivery since. Then the clock moves on
 // to the event at once. Snapshots are written as they are reached. A
-// waiting poll with nothing left ends the process: "input script ended",
-// exit code 3.
+// waiting poll with nothing left ends the script ("input script ended").
 #pragma once
 
 #include <cstdint>
@@ -46,26 +45,30 @@ struct Event {
     int line = 0;            // where it was written
 };
 
-constexpr int kExitCode = 3;
-
 // Parses a whole script. On a malformed line returns false, with `error`
 // naming the line number and what is wrong.
 bool parse(const std::string& text, std::vector<Event>& events, std::string& error);
 
-// Reads and parses TARNWICK_SCRIPT when the headless backend is selected
-// (runs before main). A script that cannot be read or parsed ends the
-// process before anything runs: message on stderr, exit code 3.
-void load_from_environment();
+// Reads and parses the script in `file` and plays it. False, playing
+// nothing, when it cannot be read or parsed, with `error` naming the file
+// and what is wrong ("input script FILE, line 3: ...").
+bool load(const std::string& file, std::string& error);
 
 // Plays these events from the current virtual time (tests; the program gets
-// its script from load_from_environment).
+// its script from load).
 void play(std::vector<Event> events);
 // No script: polls find nothing, bioskey(0) gives up at once.
 void stop();
 bool active();
+// No script, and the clock back at 0 (test fixtures).
+void reset();
 
-// The headless backend's side of host::poll and host::pause.
-bool on_poll(host::Poll what);
+// The headless backend's side of host::poll: `untaken` says the program has
+// not yet taken everything delivered (a key waits; for a mouse read, an
+// unread mouse change). Appends to `due` the events to deliver now, in
+// order, snapshots included. False when the program waits and the script
+// has nothing left: it has ended.
+bool on_poll(host::Poll what, bool untaken, std::vector<Event>& due);
 void on_pause(unsigned ms);
 std::uint64_t now();
 

@@ -1,5 +1,6 @@
-// Backend selection (TARNWICK_VIDEO) and the host side of the input polls
-// and the pause, which go to whichever backend is active.
+// The choice of backend (TARNWICK_VIDEO, read here only), the null backend
+// before the choice, and the host side of the input polls and the pause,
+// which go to the active backend.
 #include "video.h"
 
 #include <chrono>
@@ -7,28 +8,38 @@
 #include <string>
 #include <thread>
 
-#include "graphics.h"
-#include "host_input.h"
-#include "script.h"
 #include "video_headless.h"
 #include "video_sdl.h"
+#include "window_title.h"
 
 namespace {
 
-enum class Backend { Sdl, Headless, Unknown };
-
-Backend selected(std::string* name = nullptr) {
-    const char* v = std::getenv("TARNWICK_VIDEO");
-    const std::string s = v == nullptr ? "" : v;
-    if (name != nullptr) *name = s;
-    if (s.empty() || s == "sdl") return Backend::Sdl;
-    if (s == "headless") return Backend::Headless;
-    return Backend::Unknown;
-}
-
-bool headless_input() { return !video_sdl::is_open() && selected() == Backend::Headless; }
-
 const auto g_start = std::chrono::steady_clock::now();
+
+// No screen and no input: what answers before graphics start, and after a
+// backend name that names none.
+class NullBackend final : public video::Backend {
+public:
+    video::Error probe() override { return {}; }
+    video::Error open(const std::string&) override { return {grNotDetected, "no video backend"}; }
+    void close() override {}
+    bool is_open() const override { return false; }
+    bool poll(host::Poll) override { return video::idle_poll(); }
+    void pause(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    std::uint64_t now_ms() override { return video::real_ms(); }
+    void present() override {}
+    void set_title(const std::string&) override {}
+    void place_pointer(int, int) override {}
+};
+
+NullBackend g_null;
+video::Backend* g_active = &g_null;
+host::Failure g_failure = nullptr;
+
+void choose(video::Backend& backend) {
+    if (g_active != &backend) g_active->close();
+    g_active = &backend;
+}
 
 }  // namespace
 
@@ -36,65 +47,55 @@ namespace video {
 
 int probe(std::string& why) {
     why.clear();
-    std::string name;
-    switch (selected(&name)) {
-        case Backend::Sdl:
-            return video_sdl::probe(why);
-        case Backend::Headless:
-            return grOk;
-        case Backend::Unknown:
-            break;
+    const char* v = std::getenv("TARNWICK_VIDEO");
+    const std::string name = v == nullptr ? "" : v;
+    if (name.empty() || name == "sdl") {
+        choose(video_sdl::backend());
+    } else if (name == "headless") {
+        choose(video_headless::backend());
+    } else {
+        choose(g_null);
+        why = "unknown video backend \"" + name + "\" (TARNWICK_VIDEO is sdl or headless)";
+        return grNotDetected;
     }
-    why = "unknown video backend \"" + name + "\" (TARNWICK_VIDEO is sdl or headless)";
-    return grNotDetected;
+    Error e = g_active->probe();
+    why = std::move(e.reason);
+    return e.code;
 }
 
-void open() {
-    switch (selected()) {
-        case Backend::Sdl:
-            video_sdl::open();
-            break;
-        case Backend::Headless:
-            video_headless::open();
-            break;
-        case Backend::Unknown:
-            break;
-    }
+Backend& active() { return *g_active; }
+
+Error open() { return g_active->open(window_title::get()); }
+void close() { g_active->close(); }
+bool is_open() { return g_active->is_open(); }
+
+std::uint64_t real_ms() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_start).count());
 }
 
-void close() {
-    video_sdl::close();
-    video_headless::close();
+bool idle_poll() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return false;
 }
 
-bool is_open() { return video_sdl::is_open() || video_headless::is_open(); }
+void reset() {
+    choose(g_null);
+    g_failure = nullptr;
+}
 
 }  // namespace video
 
 namespace host {
 
-bool poll(Poll what) {
-    if (video_sdl::is_open()) return video_sdl::poll(what);
-    if (selected() == Backend::Headless && script::active()) return script::on_poll(what);
-    // No input can ever arrive: a program polling in a loop must not spin a core.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return false;
-}
+bool poll(Poll what) { return g_active->poll(what); }
+void pause(unsigned ms) { g_active->pause(ms); }
+std::uint64_t now_ms() { return g_active->now_ms(); }
+void pointer_placed(int x, int y) { g_active->place_pointer(x, y); }
 
-void pause(unsigned ms) {
-    if (headless_input())
-        script::on_pause(ms);
-    else
-        video_sdl::pause(ms);
+void on_failure(Failure handler) { g_failure = handler; }
+void fail(const std::string& why) {
+    if (g_failure != nullptr) g_failure(why);
 }
-
-std::uint64_t now_ms() {
-    if (headless_input()) return script::now();
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - g_start)
-                                          .count());
-}
-
-void pointer_placed(int x, int y) { video_sdl::place_pointer(x, y); }
 
 }  // namespace host

@@ -1,13 +1,97 @@
 #include "video_headless.h"
 
+#include <cstdlib>
+#include <utility>
+
+#include "keyboard.h"
+#include "mouse_driver.h"
+#include "script.h"
+#include "snapshot.h"
+
 namespace video_headless {
 
 namespace {
-bool g_open = false;
+
+void deliver(const script::Event& ev) {
+    switch (ev.kind) {
+        case script::Event::Kind::Key:
+            kbd::push(ev.code);
+            break;
+        case script::Event::Kind::Move:
+            mousedrv::host_move(ev.x, ev.y);
+            break;
+        case script::Event::Kind::Press:
+            mousedrv::host_button(ev.button, true);
+            break;
+        case script::Event::Kind::Release:
+            mousedrv::host_button(ev.button, false);
+            break;
+        case script::Event::Kind::Snap:
+            break;
+    }
 }
 
-void open() { g_open = true; }
-void close() { g_open = false; }
-bool is_open() { return g_open; }
+// The script is over for good: the program hears of it, and nothing more arrives.
+bool give_up(const std::string& why) {
+    script::stop();
+    host::fail(why);
+    return false;
+}
+
+class Headless final : public video::Backend {
+public:
+    video::Error probe() override { return {}; }
+    video::Error open(const std::string&) override {
+        open_ = true;
+        if (std::exchange(script_read_, true)) return {};
+        const char* file = std::getenv("TARNWICK_SCRIPT");
+        if (file == nullptr || *file == '\0') return {};
+        std::string error;
+        if (!script::load(file, error)) give_up(error);
+        return {};
+    }
+    void close() override { open_ = false; }
+    bool is_open() const override { return open_; }
+
+    bool poll(host::Poll what) override {
+        if (!script::active()) return video::idle_poll();
+        const bool mouse = what == host::Poll::Mouse;
+        // Something the program has not taken yet holds back what follows.
+        const bool untaken = kbd::waiting() > 0 || (mouse && mousedrv::unread_change());
+        due_.clear();
+        const bool more = script::on_poll(what, untaken, due_);
+        for (const script::Event& ev : due_) {
+            if (ev.kind != script::Event::Kind::Snap) {
+                deliver(ev);
+                continue;
+            }
+            std::string error;
+            if (!write_snapshot(ev.path, &error)) return give_up("input script: snap " + ev.path + ": " + error);
+        }
+        return more || give_up("input script ended");
+    }
+    void pause(unsigned ms) override { script::on_pause(ms); }
+    std::uint64_t now_ms() override { return script::now(); }
+    void present() override {}
+    void set_title(const std::string&) override {}
+    void place_pointer(int, int) override {}
+
+    void reset() {
+        open_ = false;
+        script_read_ = false;
+    }
+
+private:
+    bool open_ = false;
+    bool script_read_ = false;
+    std::vector<script::Event> due_;
+};
+
+Headless g_backend;
+
+}  // namespace
+
+video::Backend& backend() { return g_backend; }
+void reset() { g_backend.reset(); }
 
 }  // namespace video_headless

@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "display_check.h"
 #include "framebuffer.h"
-#include "graphics.h"
+#include "graph_errors.h"
 #include "host_keys.h"
 #include "keyboard.h"
 #include "mouse_driver.h"
 #include "pointer.h"
-#include "window_title.h"
 
 namespace video_sdl {
 
@@ -188,10 +186,17 @@ void with_utf8_ctype(Call call) {
     if (switched) std::setlocale(LC_CTYPE, saved.c_str());
 }
 
-[[noreturn]] void cannot_open(const char* what) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "The Tarnwick!: cannot open the window: %s (%s)\n", what, SDL_GetError());
-    std::exit(1);
+void destroy(Window& w) {
+    if (w.tex != nullptr) SDL_DestroyTexture(w.tex);
+    if (w.ren != nullptr) SDL_DestroyRenderer(w.ren);
+    if (w.win != nullptr) SDL_DestroyWindow(w.win);
+}
+
+// What of the window could not be made, and SDL's reason; what was made goes.
+video::Error cannot_open(Window& w, const char* what) {
+    video::Error e{grNotDetected, std::string("cannot open the window: ") + what + " (" + SDL_GetError() + ")"};
+    destroy(w);
+    return e;
 }
 
 }  // namespace
@@ -215,54 +220,49 @@ int probe(std::string& why) {
     return grOk;
 }
 
-void open() {
-    if (g_window != nullptr) return;
+video::Error open(const std::string& title) {
+    if (g_window != nullptr) return {};
     std::string why;
-    if (probe(why) != grOk) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "The Tarnwick!: %s\n", why.c_str());
-        std::exit(1);
-    }
+    if (const int code = probe(why); code != grOk) return {code, why};
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Closing the window is a key press (Esc), not the end of the program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     prefer_software_rendering();
 
-    auto* w = new Window;
+    auto w = std::make_unique<Window>();
     const int scale = choose_scale();
     with_utf8_ctype([&] {
-        w->win = SDL_CreateWindow(window_title::get().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        w->win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   fb::kWidth * scale, fb::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     });
-    if (w->win == nullptr) cannot_open("no window");
+    if (w->win == nullptr) return cannot_open(*w, "no window");
     w->ren = SDL_CreateRenderer(w->win, -1, 0);
     if (w->ren == nullptr) w->ren = SDL_CreateRenderer(w->win, -1, SDL_RENDERER_SOFTWARE);
-    if (w->ren == nullptr) cannot_open("no renderer");
+    if (w->ren == nullptr) return cannot_open(*w, "no renderer");
     SDL_RenderSetLogicalSize(w->ren, fb::kWidth, fb::kHeight);
     SDL_RenderSetIntegerScale(w->ren, SDL_TRUE);
     SDL_SetRenderDrawColor(w->ren, 0, 0, 0, 255);
     w->tex = SDL_CreateTexture(w->ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fb::kWidth,
                                fb::kHeight);
-    if (w->tex == nullptr) cannot_open("no texture");
+    if (w->tex == nullptr) return cannot_open(*w, "no texture");
     SDL_SetWindowMinimumSize(w->win, fb::kWidth, fb::kHeight);
     SDL_DisplayMode mode{};
     if (SDL_GetWindowDisplayMode(w->win, &mode) == 0 && mode.refresh_rate > 0)
         w->frame_us = 1000000 / mode.refresh_rate;
     // The platform draws the pointer itself.
     SDL_ShowCursor(SDL_DISABLE);
-    g_window = w;
+    g_window = w.release();
     g_keys = host::KeyTranslator{};
     g_asked = 0;
+    return {};
 }
 
 void close() {
     Window* w = g_window;
     if (w == nullptr) return;
     g_window = nullptr;
-    SDL_DestroyTexture(w->tex);
-    SDL_DestroyRenderer(w->ren);
-    SDL_DestroyWindow(w->win);
+    destroy(*w);
     delete w;
     SDL_PumpEvents();
     // Buttons held when the window went away never come up otherwise.
@@ -372,5 +372,31 @@ void show_now() {
 
 std::uint64_t frames_shown() { return g_frames; }
 long long last_frame_real_ns() { return g_frame_real_ns; }
+
+namespace {
+
+class Sdl final : public video::Backend {
+public:
+    video::Error probe() override {
+        video::Error e;
+        e.code = video_sdl::probe(e.reason);
+        return e;
+    }
+    video::Error open(const std::string& title) override { return video_sdl::open(title); }
+    void close() override { video_sdl::close(); }
+    bool is_open() const override { return video_sdl::is_open(); }
+    bool poll(host::Poll what) override { return is_open() ? video_sdl::poll(what) : video::idle_poll(); }
+    void pause(unsigned ms) override { video_sdl::pause(ms); }
+    std::uint64_t now_ms() override { return video::real_ms(); }
+    void present() override { show_now(); }
+    void set_title(const std::string& title) override { video_sdl::set_title(title); }
+    void place_pointer(int x, int y) override { video_sdl::place_pointer(x, y); }
+};
+
+Sdl g_backend;
+
+}  // namespace
+
+video::Backend& backend() { return g_backend; }
 
 }  // namespace video_sdl

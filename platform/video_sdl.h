@@ -8,19 +8,24 @@
 #include <string>
 
 #include "host_input.h"
+#include "video.h"
 
 namespace video_sdl {
 
+// The backend the functions below make.
+video::Backend& backend();
+
 // Starts SDL's video; 0, or grNotDetected with the reason in plain words.
 int probe(std::string& why);
-// Opens the window, titled as window_title::get() says: 640x480 scaled by the largest whole
+// Opens the window titled `title` (UTF-8): 640x480 scaled by the largest whole
 // number that fits the display, resizable, nearest-neighbour, aspect kept.
 // It is created hidden and mapped, raised and given the input focus with its
 // first frame, so it never shows a picture the program has not drawn. Unless
 // SDL_RENDER_DRIVER / SDL_FRAMEBUFFER_ACCELERATION say otherwise, SDL's
 // software renderer draws it (no OpenGL). A window that cannot be opened
-// ends the process with exit code 1.
-void open();
+// is grNotDetected with the reason ("cannot open the window: no renderer
+// (...)"), and nothing of it stays.
+video::Error open(const std::string& title);
 // Destroys the window; SDL's video stays started for the next open.
 void close();
 bool is_open();
@@ -32,7 +37,7 @@ bool is_open();
 bool poll(host::Poll what);
 void pause(unsigned ms);
 void place_pointer(int x, int y);
-// Shows a new title (window_title.h) on the open window, if there is one.
+// Shows a new title on the open window, if there is one.
 void set_title(const std::string& title);
 
 // One window event into the keyboard buffer and the mouse driver. Events

@@ -1,15 +1,13 @@
 #include "window_title.h"
 
-#include "video_sdl.h"
+#include "video.h"
 
 namespace window_title {
-
-const char kDefault[] = "The Tarnwick!";
 
 namespace {
 
 std::string& current() {
-    static std::string title = kDefault;
+    static std::string title;
     return title;
 }
 
@@ -46,10 +44,12 @@ void set(const std::string& title) {
     std::string clean = valid_utf8(title);
     if (clean == current()) return;
     current() = std::move(clean);
-    video_sdl::set_title(current());
+    video::active().set_title(current());
 }
 
 const std::string& get() { return current(); }
+
+void reset() { current().clear(); }
 
 std::string valid_utf8(const std::string& text) {
     std::string out;

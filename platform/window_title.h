@@ -9,14 +9,13 @@
 
 namespace window_title {
 
-// "The Tarnwick!", the title until the program sets another.
-extern const char kDefault[];
-
 // Sets the title of the window, of the open one at once and of every window
-// opened later.
+// opened later. Empty until the program sets one.
 void set(const std::string& title);
 // The title now set (valid UTF-8).
 const std::string& get();
+// Back to no title (test fixtures).
+void reset();
 
 // `text` with every byte that is not part of a well-formed UTF-8 sequence
 // (overlong forms, surrogates and values above U+10FFFF included) replaced

@@ -124,7 +124,7 @@ void BM_WindowFrame(benchmark::State& state) {
         state.SkipWithError(("no window: " + why).c_str());
         return;
     }
-    video_sdl::open();
+    video_sdl::open("bench");
     MouseRegs show{1, 0, 0, 0};
     mouse_int33(show);
     std::uint8_t& pixel = fb::pixels()[0];

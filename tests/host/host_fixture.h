@@ -1,27 +1,29 @@
-// Shared set-up of the host tests: headless backend without a script, empty
-// keyboard buffer, mouse driver as at power-on.
+// Shared set-up of the host tests: the platform as at start, the headless
+// backend chosen, without a script.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "keyboard.h"
 #include "mouse_driver.h"
+#include "platform_state.h"
 #include "script.h"
+#include "video.h"
 
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("TARNWICK_VIDEO", "headless", 1);
         unsetenv("TARNWICK_MOUSE");
-        script::stop();
-        kbd::clear();
-        mousedrv::power_on();
+        platform_state::reset();
+        std::string why;
+        ASSERT_EQ(video::probe(why), grOk) << why;
     }
     void TearDown() override {
-        script::stop();
-        kbd::clear();
+        platform_state::reset();
         unsetenv("TARNWICK_MOUSE");
     }
 

@@ -67,10 +67,10 @@ TEST_F(Screen, TheWindowOpensHiddenAndShowsOnlyFramesThatChangeSomething) {
     setenv("TARNWICK_VIDEO", "sdl", 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string why;
-    if (video_sdl::probe(why) != grOk) GTEST_SKIP() << why;
+    if (video::probe(why) != grOk) GTEST_SKIP() << why;
     fb::pixels().fill(1);
     fb::touch();
-    video_sdl::open();
+    video_sdl::open("test");
     SDL_Window* win = nullptr;
     for (Uint32 id = 1; id < 100 && win == nullptr; ++id) win = SDL_GetWindowFromID(id);
     ASSERT_NE(win, nullptr);
@@ -109,8 +109,8 @@ TEST_F(Screen, APollAskedAgainWithNothingNewSleepsUntilTheNextEvent) {
     setenv("TARNWICK_VIDEO", "sdl", 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string why;
-    if (video_sdl::probe(why) != grOk) GTEST_SKIP() << why;
-    video_sdl::open();
+    if (video::probe(why) != grOk) GTEST_SKIP() << why;
+    video_sdl::open("test");
     call(0);
     video_sdl::pause(20);  // the first frame is out; nothing is queued
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "host_fixture.h"
 #include "host_input.h"
 #include "snapshot.h"
+#include "video.h"
 #include "tempdir.h"
 
 namespace {
@@ -23,6 +25,12 @@ std::vector<script::Event> parsed(const std::string& text) {
     EXPECT_TRUE(script::parse(text, events, error)) << error;
     return events;
 }
+
+std::vector<std::string>& failures() {
+    static std::vector<std::string> seen;
+    return seen;
+}
+void record_failure(const std::string& why) { failures().push_back(why); }
 
 class Script : public HostTest {
 protected:
@@ -115,30 +123,66 @@ TEST_F(Script, AMalformedLineIsNamedByItsNumber) {
     }
 }
 
-TEST_F(Script, AMalformedScriptEndsTheProcessBeforeAnythingRuns) {
+TEST_F(Script, AScriptThatCannotBeReadOrParsedFailsTheFirstOpen) {
     TempDir dir;
-    const std::string file = dir.write("s.txt", "key Enter\nwait 10\nkye Esc\n");
-    setenv("TARNWICK_SCRIPT", file.c_str(), 1);
-    EXPECT_EXIT(script::load_from_environment(), ::testing::ExitedWithCode(3), "line 3");
-    setenv("TARNWICK_SCRIPT", (dir / "missing.txt").c_str(), 1);
-    EXPECT_EXIT(script::load_from_environment(), ::testing::ExitedWithCode(3), "missing.txt");
-    unsetenv("TARNWICK_SCRIPT");
+    struct Case {
+        std::string file, reason;
+    } cases[] = {
+        {dir.write("s.txt", "key Enter\nwait 10\nkye Esc\n"), "line 3"},
+        {dir / "missing.txt", "missing.txt"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(script::load(c.file, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(script::active());
+
+        // The headless backend reads it when it first opens, and tells the
+        // program before anything is shown.
+        platform_state::reset();
+        std::string why;
+        ASSERT_EQ(video::probe(why), grOk);
+        host::on_failure(record_failure);
+        setenv("TARNWICK_SCRIPT", c.file.c_str(), 1);
+        failures().clear();
+        EXPECT_FALSE(video::open().failed());
+        unsetenv("TARNWICK_SCRIPT");
+        ASSERT_EQ(failures().size(), 1u);
+        EXPECT_EQ(failures()[0], error);
+    }
 }
 
-TEST_F(Script, PollingPastTheEndEndsTheProcess) {
-    EXPECT_EXIT(
-        {
+TEST_F(Script, TheScriptIsReadOnceWhateverTheOpens) {
+    TempDir dir;
+    setenv("TARNWICK_SCRIPT", dir.write("s.txt", "key a\n").c_str(), 1);
+    EXPECT_FALSE(video::open().failed());
+    video::close();
+    EXPECT_FALSE(video::open().failed()) << "a start after a game";
+    unsetenv("TARNWICK_SCRIPT");
+    EXPECT_EQ(bioskey(0), 0x1E61);
+    EXPECT_EQ(bioskey(1), 0) << "the key came once";
+}
+
+TEST_F(Script, PollingPastTheEndFailsTheInput) {
+    host::on_failure(record_failure);
+    const std::function<void()> rounds[] = {
+        [this] {
             play("key a\n");
-            bioskey(0);
-            bioskey(0);
+            EXPECT_EQ(bioskey(0), 0x1E61);
+            EXPECT_EQ(bioskey(0), kbd::kEsc) << "no key can come any more";
         },
-        ::testing::ExitedWithCode(3), "input script ended");
-    EXPECT_EXIT(
-        {
+        [this] {
             play("press left\nwait 50\nrelease left\n");
-            while (true) mouse();
+            for (int i = 0; i < 10 && failures().empty(); ++i) mouse();
         },
-        ::testing::ExitedWithCode(3), "input script ended");
+    };
+    for (const auto& round : rounds) {
+        failures().clear();
+        round();
+        ASSERT_EQ(failures().size(), 1u);
+        EXPECT_EQ(failures()[0], "input script ended");
+        EXPECT_FALSE(script::active());
+    }
 }
 
 TEST_F(Script, APauseTakesNoRealTime) {
@@ -252,12 +296,12 @@ TEST_F(Script, SnapWritesTheFramebufferIndicesWithoutThePointer) {
 }
 
 TEST_F(Script, ASnapThatCannotBeWrittenEndsTheRun) {
-    EXPECT_EXIT(
-        {
-            play("snap /nonexistent-folder/x.png\nkey Esc\n");
-            bioskey(0);
-        },
-        ::testing::ExitedWithCode(3), "x.png");
+    host::on_failure(record_failure);
+    play("snap /nonexistent-folder/x.png\nkey Enter\n");
+    EXPECT_EQ(bioskey(1), 0) << "nothing after it arrives";
+    ASSERT_EQ(failures().size(), 1u);
+    EXPECT_EQ(failures()[0].rfind("input script: snap /nonexistent-folder/x.png: ", 0), 0u) << failures()[0];
+    failures().clear();
 }
 
 }  // namespace

@@ -10,13 +10,7 @@
 
 namespace {
 
-class Title : public HostTest {
-protected:
-    void TearDown() override {
-        window_title::set(window_title::kDefault);
-        HostTest::TearDown();
-    }
-};
+class Title : public HostTest {};
 
 TEST(TitleText, InvalidUtf8BytesBecomeReplacementCharacters) {
     const std::string bad = "\xEF\xBF\xBD";
@@ -41,7 +35,7 @@ TEST(TitleText, InvalidUtf8BytesBecomeReplacementCharacters) {
 
 TEST_F(Title, SnapshotsRecordTheTitleInAsciiAndInUtf8) {
     TempDir dir;
-    EXPECT_EQ(window_title::get(), "The Tarnwick!");
+    EXPECT_EQ(window_title::get(), "") << "no title until the program sets one";
     fb::pixels().fill(2);
     fb::touch();
     const std::string titles[] = {

@@ -28,6 +28,7 @@
 #include "keyboard.h"
 #include "mouse_driver.h"
 #include "video_sdl.h"
+#include "window_title.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ MouseRegs mouse(std::uint16_t fn, std::uint16_t cx = 0, std::uint16_t dx = 0) {
 }
 
 bool open_screen() {
+    window_title::set("The Tarnwick!");
     if (registerfarbgidriver(&EGAVGA_driver_image) < 0) return false;
     int driver = 9, mode = 2;
     initgraph(&driver, &mode, "");

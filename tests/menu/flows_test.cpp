@@ -482,6 +482,31 @@ TEST(Failures, GameEndingWithAnErrorEndsTheProgram) {
     EXPECT_EQ(r.out.find(kNotice), std::string::npos);
 }
 
+// Input that has failed for good ends the program at once: the reason on
+// standard error, exit code 3, and no game.
+TEST(Failures, FailedInputEndsTheProgramWithCode3) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    const std::string missing = w.file("missing.txt").string();
+    struct Case {
+        std::string script;
+        Env env;
+        std::string reason;
+    } cases[] = {
+        {lines({key("Down")}), {}, "input script ended\n"},
+        {lines({snap(w, "never.png"), "kye Esc"}), {}, "line 2: unknown command \"kye\": kye Esc\n"},
+        {lines({key("Esc")}), {{"TARNWICK_SCRIPT", missing}}, "input script " + missing + ": "},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = w.run(c.script, c.env);
+        EXPECT_EQ(r.exit_code, 3) << c.reason;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_TRUE(r.games.empty());
+        EXPECT_EQ(r.out.find(kNotice), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(w.file("never.png"))) << "a malformed script plays nothing";
+}
+
 TEST(Failures, NoWadFileEndsBeforeGraphics) {
     World w;
     w.add_wad("README.TXT", "not a wad");

@@ -10,11 +10,13 @@
 
 #include "framebuffer.h"
 #include "graphics.h"
+#include "platform_state.h"
 
 class Screen : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("TARNWICK_VIDEO", "headless", 1);
+        platform_state::reset();
         ASSERT_GE(registerfarbgidriver(&EGAVGA_driver_image), 0);
         ASSERT_EQ(registerfarbgifont(&BOLD_font_image), 10);
         int d = 9, m = 2;
