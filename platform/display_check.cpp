@@ -1,9 +1,9 @@
 #include "display_check.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <strings.h>
+
+#include "sdl_api.h"
 
 namespace display_check {
 
@@ -42,7 +42,7 @@ std::string unseen_reason(const char* driver, const char* requested, const char*
 }
 
 std::string unseen_reason_now() {
-    return unseen_reason(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"),
+    return unseen_reason(sdl::api().GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"),
                          std::getenv("WAYLAND_DISPLAY"));
 }
 

@@ -16,6 +16,7 @@
 #include "keyboard.h"
 #include "mouse_driver.h"
 #include "pointer.h"
+#include "sdl_api.h"
 
 namespace video_sdl {
 
@@ -77,20 +78,20 @@ std::int64_t until_frame(Window& w) {
 // program's and not a black one; takes the focus.
 void show_window(Window& w) {
     w.mapped = true;
-    SDL_ShowWindow(w.win);
+    sdl::api().ShowWindow(w.win);
     // After a child program's window has closed the desktop may leave the
     // focus nowhere: take it, or the keyboard is dead.
-    SDL_RaiseWindow(w.win);
-    SDL_SetWindowInputFocus(w.win);
+    sdl::api().RaiseWindow(w.win);
+    sdl::api().SetWindowInputFocus(w.win);
 }
 
 // The framebuffer as last taken, with the pointer, into the window.
 void present(Window& w) {
     pointer::compose(w.shown_pixels, w.rgb.data(), w.shown_pointer, w.shown_x, w.shown_y);
-    SDL_UpdateTexture(w.tex, nullptr, w.rgb.data(), fb::kWidth * static_cast<int>(sizeof(std::uint32_t)));
-    SDL_RenderClear(w.ren);
-    SDL_RenderCopy(w.ren, w.tex, nullptr, nullptr);
-    SDL_RenderPresent(w.ren);
+    sdl::api().UpdateTexture(w.tex, nullptr, w.rgb.data(), fb::kWidth * static_cast<int>(sizeof(std::uint32_t)));
+    sdl::api().RenderClear(w.ren);
+    sdl::api().RenderCopy(w.ren, w.tex, nullptr, nullptr);
+    sdl::api().RenderPresent(w.ren);
 }
 
 // Shows the screen when it changed, at most once per display refresh.
@@ -117,7 +118,7 @@ void show_if_due() {
 int drain() {
     int n = 0;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl::api().PollEvent(&e)) {
         handle_event(e);
         ++n;
     }
@@ -131,7 +132,7 @@ int wait_events(std::int64_t ms) {
     const std::int64_t frame = until_frame(*g_window);
     if (frame >= 0) ms = std::min(ms, (frame + 999) / 1000);
     SDL_Event e;
-    if (ms <= 0 || !SDL_WaitEventTimeout(&e, static_cast<int>(ms))) return 0;
+    if (ms <= 0 || !sdl::api().WaitEventTimeout(&e, static_cast<int>(ms))) return 0;
     handle_event(e);
     return 1 + drain();
 }
@@ -146,7 +147,7 @@ void wait_for_event() {
             continue;
         }
         SDL_Event e;
-        const int got = frame < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, static_cast<int>((frame + 999) / 1000));
+        const int got = frame < 0 ? sdl::api().WaitEvent(&e) : sdl::api().WaitEventTimeout(&e, static_cast<int>((frame + 999) / 1000));
         if (got != 0) {
             handle_event(e);
             drain();
@@ -164,13 +165,13 @@ void wait_for_event() {
 // window that shows a small paletted picture does without the OpenGL stack:
 // the software renderer, drawing straight into the window's framebuffer.
 void prefer_software_rendering() {
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    sdl::api().SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    sdl::api().SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 }
 
 int choose_scale() {
     SDL_Rect r{};
-    if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 1;
+    if (sdl::api().GetDisplayUsableBounds(0, &r) != 0) return 1;
     return std::max(1, std::min(r.w / fb::kWidth, r.h / fb::kHeight));
 }
 
@@ -187,14 +188,14 @@ void with_utf8_ctype(Call call) {
 }
 
 void destroy(Window& w) {
-    if (w.tex != nullptr) SDL_DestroyTexture(w.tex);
-    if (w.ren != nullptr) SDL_DestroyRenderer(w.ren);
-    if (w.win != nullptr) SDL_DestroyWindow(w.win);
+    if (w.tex != nullptr) sdl::api().DestroyTexture(w.tex);
+    if (w.ren != nullptr) sdl::api().DestroyRenderer(w.ren);
+    if (w.win != nullptr) sdl::api().DestroyWindow(w.win);
 }
 
 // What of the window could not be made, and SDL's reason; what was made goes.
 video::Error cannot_open(Window& w, const char* what) {
-    video::Error e{grNotDetected, std::string("cannot open the window: ") + what + " (" + SDL_GetError() + ")"};
+    video::Error e{grNotDetected, std::string("cannot open the window: ") + what + " (" + sdl::api().GetError() + ")"};
     destroy(w);
     return e;
 }
@@ -204,15 +205,16 @@ video::Error cannot_open(Window& w, const char* what) {
 int probe(std::string& why) {
     why.clear();
     if (g_sdl_started) return grOk;
+    if (!sdl::load(why)) return grNotDetected;
     // The process keeps its own signal handling (the text screen restores
     // the terminal on signals); the desktop's quit requests arrive as events.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = std::string("no display available (") + SDL_GetError() + ")";
+    sdl::api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl::api().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = std::string("no display available (") + sdl::api().GetError() + ")";
         return grNotDetected;
     }
     if (const std::string unseen = display_check::unseen_reason_now(); !unseen.empty()) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
         why = "no display available (" + unseen + ")";
         return grNotDetected;
     }
@@ -224,34 +226,34 @@ video::Error open(const std::string& title) {
     if (g_window != nullptr) return {};
     std::string why;
     if (const int code = probe(why); code != grOk) return {code, why};
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    sdl::api().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    sdl::api().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Closing the window is a key press (Esc), not the end of the program.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    sdl::api().SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     prefer_software_rendering();
 
     auto w = std::make_unique<Window>();
     const int scale = choose_scale();
     with_utf8_ctype([&] {
-        w->win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        w->win = sdl::api().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   fb::kWidth * scale, fb::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     });
     if (w->win == nullptr) return cannot_open(*w, "no window");
-    w->ren = SDL_CreateRenderer(w->win, -1, 0);
-    if (w->ren == nullptr) w->ren = SDL_CreateRenderer(w->win, -1, SDL_RENDERER_SOFTWARE);
+    w->ren = sdl::api().CreateRenderer(w->win, -1, 0);
+    if (w->ren == nullptr) w->ren = sdl::api().CreateRenderer(w->win, -1, SDL_RENDERER_SOFTWARE);
     if (w->ren == nullptr) return cannot_open(*w, "no renderer");
-    SDL_RenderSetLogicalSize(w->ren, fb::kWidth, fb::kHeight);
-    SDL_RenderSetIntegerScale(w->ren, SDL_TRUE);
-    SDL_SetRenderDrawColor(w->ren, 0, 0, 0, 255);
-    w->tex = SDL_CreateTexture(w->ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fb::kWidth,
+    sdl::api().RenderSetLogicalSize(w->ren, fb::kWidth, fb::kHeight);
+    sdl::api().RenderSetIntegerScale(w->ren, SDL_TRUE);
+    sdl::api().SetRenderDrawColor(w->ren, 0, 0, 0, 255);
+    w->tex = sdl::api().CreateTexture(w->ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fb::kWidth,
                                fb::kHeight);
     if (w->tex == nullptr) return cannot_open(*w, "no texture");
-    SDL_SetWindowMinimumSize(w->win, fb::kWidth, fb::kHeight);
+    sdl::api().SetWindowMinimumSize(w->win, fb::kWidth, fb::kHeight);
     SDL_DisplayMode mode{};
-    if (SDL_GetWindowDisplayMode(w->win, &mode) == 0 && mode.refresh_rate > 0)
+    if (sdl::api().GetWindowDisplayMode(w->win, &mode) == 0 && mode.refresh_rate > 0)
         w->frame_us = 1000000 / mode.refresh_rate;
     // The platform draws the pointer itself.
-    SDL_ShowCursor(SDL_DISABLE);
+    sdl::api().ShowCursor(SDL_DISABLE);
     g_window = w.release();
     g_keys = host::KeyTranslator{};
     g_asked = 0;
@@ -264,7 +266,7 @@ void close() {
     g_window = nullptr;
     destroy(*w);
     delete w;
-    SDL_PumpEvents();
+    sdl::api().PumpEvents();
     // Buttons held when the window went away never come up otherwise.
     mousedrv::host_release_all();
 }
@@ -315,14 +317,14 @@ void place_pointer(int x, int y) {
     Window* w = g_window;
     // Only a pointer that is over the window follows; one elsewhere on the
     // desktop is the user's.
-    if (w == nullptr || SDL_GetMouseFocus() != w->win) return;
+    if (w == nullptr || sdl::api().GetMouseFocus() != w->win) return;
     int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(w->ren, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
-    SDL_WarpMouseInWindow(w->win, wx, wy);
+    sdl::api().RenderLogicalToWindow(w->ren, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    sdl::api().WarpMouseInWindow(w->win, wx, wy);
 }
 
 void set_title(const std::string& title) {
-    if (g_window != nullptr) with_utf8_ctype([&] { SDL_SetWindowTitle(g_window->win, title.c_str()); });
+    if (g_window != nullptr) with_utf8_ctype([&] { sdl::api().SetWindowTitle(g_window->win, title.c_str()); });
 }
 
 void handle_event(const SDL_Event& e) {

@@ -10,6 +10,7 @@
 #include "host_fixture.h"
 #include "pointer.h"
 #include "video.h"
+#include "sdl_api.h"
 #include "video_sdl.h"
 
 namespace {
@@ -72,14 +73,14 @@ TEST_F(Screen, TheWindowOpensHiddenAndShowsOnlyFramesThatChangeSomething) {
     fb::touch();
     video_sdl::open("test");
     SDL_Window* win = nullptr;
-    for (Uint32 id = 1; id < 100 && win == nullptr; ++id) win = SDL_GetWindowFromID(id);
+    for (Uint32 id = 1; id < 100 && win == nullptr; ++id) win = sdl::api().GetWindowFromID(id);
     ASSERT_NE(win, nullptr);
-    EXPECT_TRUE(SDL_GetWindowFlags(win) & SDL_WINDOW_HIDDEN) << "no picture yet, so not shown yet";
+    EXPECT_TRUE(sdl::api().GetWindowFlags(win) & SDL_WINDOW_HIDDEN) << "no picture yet, so not shown yet";
 
     std::uint64_t frames = video_sdl::frames_shown();
     video_sdl::pause(20);
     EXPECT_EQ(video_sdl::frames_shown(), ++frames) << "the first frame";
-    EXPECT_TRUE(SDL_GetWindowFlags(win) & SDL_WINDOW_SHOWN) << "shown with its first frame";
+    EXPECT_TRUE(sdl::api().GetWindowFlags(win) & SDL_WINDOW_SHOWN) << "shown with its first frame";
 
     struct Step {
         const char* what;
@@ -122,7 +123,7 @@ TEST_F(Screen, APollAskedAgainWithNothingNewSleepsUntilTheNextEvent) {
         e.type = SDL_MOUSEMOTION;
         e.motion.x = 30;
         e.motion.y = 40;
-        SDL_PushEvent(&e);
+        sdl::api().PushEvent(&e);
     });
     // The menu's round: the mouse, then the keyboard, answered at once the
     // first time; the mouse asked again waits for the event.

@@ -27,6 +27,7 @@
 #include "graphics.h"
 #include "keyboard.h"
 #include "mouse_driver.h"
+#include "sdl_api.h"
 #include "video_sdl.h"
 #include "window_title.h"
 
@@ -71,7 +72,7 @@ std::atomic<bool> g_input_ended{false};
 void wake() {
     SDL_Event e{};
     e.type = SDL_USEREVENT;
-    SDL_PushEvent(&e);
+    sdl::api().PushEvent(&e);
 }
 
 void read_input() {

@@ -536,6 +536,26 @@ TEST(Failures, NoDisplayWhereSdlWouldFallBackToMemoryEndsWithTheReason) {
     }
 }
 
+// SDL is loaded only when the window backend starts: one that cannot be
+// loaded is a graphics error like any other.
+TEST(Failures, AWindowLibraryThatCannotBeLoadedEndsWithTheReason) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    std::filesystem::create_directories(w.file("lib"));
+    std::ofstream(w.file("lib") / "libSDL2-2.0.so.0") << "not a library";
+    const RunResult r = w.run("", {{"TARNWICK_VIDEO", "sdl"},
+                                   {"TARNWICK_SCRIPT", std::nullopt},
+                                   {"LD_LIBRARY_PATH", w.file("lib").string()}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.out.find("Error in graphics! ( cannot load the window library ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("libSDL2-2.0.so.0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(kNotice), std::string::npos);
+
+    // A headless run never loads it.
+    const RunResult headless = w.run(lines({key("Esc")}), {{"LD_LIBRARY_PATH", w.file("lib").string()}});
+    EXPECT_EQ(headless.exit_code, 0) << headless.err;
+}
+
 TEST(Failures, NoDisplayEndsWithAMessage) {
     World w;
     w.add_wad("A.WAD", "PWAD");
