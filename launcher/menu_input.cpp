@@ -179,7 +179,9 @@ void cycle(Selector* group, int count) {
     }
 }
 
-// Keys are told by scan code (high byte) or by character (low byte).
+// Keys are told by scan code (high byte) or by character (low byte). The
+// three chains below are independent: one key may be acted on by each of
+// them in turn (a code whose scan and character both match).
 void handle_key(int& key, int& OK) {
     const int scan = (key >> 8) & 0xFF;
     const int ch = key & 0xFF;
