@@ -121,7 +121,8 @@ void draw_bitmap_text(int left, int top, const char* s) {
                 if (n == 1) {
                     raster::plot(fb::pixels(), x + col, top + r, c);
                 } else {
-                    raster::fill_rect(fb::pixels(), x + col * n, top + r * n, x + col * n + n - 1, top + r * n + n - 1, c);
+                    raster::fill_rect(fb::pixels(), x + col * n, top + r * n, x + col * n + n - 1,
+                                      top + r * n + n - 1, c);
                 }
             }
         }

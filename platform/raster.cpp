@@ -147,7 +147,9 @@ void fill_polygon(fb::Pixels& screen, const std::vector<Point>& pts, std::uint8_
             // A vertical edge (den 1 after the test below) needs no division.
             const long long l = xs[i].den == 1 ? xs[i].num : ceil_div(xs[i].num, xs[i].den);
             const long long r = xs[i + 1].den == 1 ? xs[i + 1].num : floor_div(xs[i + 1].num, xs[i + 1].den);
-            if (l <= r) hspan(screen, static_cast<int>(std::max(l, -1LL)), static_cast<int>(std::min<long long>(r, fb::kWidth)), y, c);
+            if (l <= r)
+                hspan(screen, static_cast<int>(std::max(l, -1LL)), static_cast<int>(std::min<long long>(r, fb::kWidth)),
+                      y, c);
         }
     }
 }

@@ -147,7 +147,8 @@ void wait_for_event() {
             continue;
         }
         SDL_Event e;
-        const int got = frame < 0 ? sdl::api().WaitEvent(&e) : sdl::api().WaitEventTimeout(&e, static_cast<int>((frame + 999) / 1000));
+        const int got = frame < 0 ? sdl::api().WaitEvent(&e)
+                                  : sdl::api().WaitEventTimeout(&e, static_cast<int>((frame + 999) / 1000));
         if (got != 0) {
             handle_event(e);
             drain();
