@@ -10,6 +10,7 @@
 #include "host_input.h"
 #include "keyboard.h"
 #include "mouse_driver.h"
+#include "platform_state.h"
 #include "script.h"
 #include "tarnwick.h"
 
@@ -42,9 +43,7 @@ protected:
     }
 
     void SetUp() override {
-        script::stop();
-        kbd::clear();
-        mousedrv::power_on();
+        platform_state::reset();
         UseMouse = 0;
         MouseX = 0;
         MouseY = 0;
