@@ -46,6 +46,10 @@ bool write_indexed_png(const std::string& path, const std::uint8_t* px, int w, i
         return false;
     }
     png_init_io(png, file.f);
+    // A screen of large flat areas packs well at zlib's fastest level, which
+    // takes a fraction of the default's time (a snapshot is often the whole
+    // of a scripted run's work).
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color pal[16];
