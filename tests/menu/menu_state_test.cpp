@@ -58,8 +58,7 @@ protected:
     }
 
     void TearDown() override {
-        script::stop();
-        closegraph();
+        platform_state::reset();
         UseMouse = 0;
     }
 };
