@@ -20,6 +20,18 @@ struct File {
     }
 };
 
+// A libpng reader on an open file; its state goes with it on every way out.
+struct Reader {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    explicit Reader(std::FILE* f) {
+        if (info) png_init_io(png, f);
+    }
+    ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+};
+
 void set_error(std::string* error, const std::string& what) {
     if (error) *error = what;
 }
@@ -92,17 +104,11 @@ bool write_snapshot(const std::string& path, std::string* error) {
 bool read_png_text(const std::string& path, const std::string& keyword, std::string* text) {
     File file{std::fopen(path.c_str(), "rb")};
     if (!file.f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file.f);
+    Reader r(file.f);
+    if (!r.info) return false;
+    png_structp png = r.png;
+    png_infop info = r.info;
+    if (setjmp(png_jmpbuf(png))) return false;
     // Text chunks may stand before or after the image data: read it all.
     png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_textp chunks = nullptr;
@@ -114,41 +120,31 @@ bool read_png_text(const std::string& path, const std::string& keyword, std::str
         const png_text& t = chunks[found];
         text->assign(t.text, t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length);
     }
-    png_destroy_read_struct(&png, &info, nullptr);
     return found >= 0;
 }
 
 bool read_indexed_png(const std::string& path, std::vector<std::uint8_t>& px, int& w, int& h) {
     File file{std::fopen(path.c_str(), "rb")};
     if (!file.f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file.f);
+    Reader r(file.f);
+    if (!r.info) return false;
+    png_structp png = r.png;
+    png_infop info = r.info;
+    // Declared before the jump point, so a libpng error does not jump over its life.
+    std::vector<std::uint8_t> buf;
+    if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) > 8 ||
         png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
-        png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
     png_set_packing(png);  // one byte per index whatever the bit depth
     png_read_update_info(png, info);
     const png_uint_32 pw = png_get_image_width(png, info), ph = png_get_image_height(png, info);
-    if (pw == 0 || ph == 0 || pw > 16384 || ph > 16384) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(pw) * ph);
+    if (pw == 0 || ph == 0 || pw > 16384 || ph > 16384) return false;
+    buf.resize(static_cast<std::size_t>(pw) * ph);
     for (png_uint_32 y = 0; y < ph; ++y) png_read_row(png, buf.data() + static_cast<std::size_t>(y) * pw, nullptr);
     png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
     px.swap(buf);
     w = static_cast<int>(pw);
     h = static_cast<int>(ph);
