@@ -110,6 +110,24 @@ bool make_demo(const std::string& folder) {
 
 const std::string kNotice = "Press any KEY to continue...";
 
+// What a game in a window needs that this machine lacks, "" when nothing.
+std::string missing_for_a_game() {
+    if (!fs::exists(FREEDOOM_IWAD)) return FREEDOOM_IWAD + std::string(" missing (Debian package freedoom)");
+    if (!have("/usr/games/chocolate-doom")) return "chocolate-doom is not installed";
+    if (!on_path("Xvfb")) return "Xvfb is not installed (Debian package xvfb)";
+    return "";
+}
+
+// The demo world in `root`/demo, its DOOM.EXE wrapped by the game wrapper
+// (which logs how the game was started); returns the DOOM folder.
+std::string make_wrapped_demo(const TempDir& root) {
+    std::string doom = root / "demo/C/DOOM";
+    fs::rename(doom + "/DOOM.EXE", doom + "/DEMO.EXE");
+    fs::copy_file(GAME_WRAPPER, doom + "/DOOM.EXE");
+    root.make_dir("home");
+    return doom;
+}
+
 }  // namespace
 
 TEST(WadTool, CopiesAndRenamesOneMapWithTheDirectoryLast) {
@@ -200,15 +218,10 @@ TEST(Demo, RebuiltFromScratchReachesTheMenuAndMarksEachAddOn) {
 }
 
 TEST(RealGame, FreedoomStartsWithTheChosenLevelSkillAndAddOnAndTheMenuComesBack) {
-    if (!fs::exists(FREEDOOM_IWAD)) GTEST_SKIP() << FREEDOOM_IWAD << " missing (Debian package freedoom)";
-    if (!have("/usr/games/chocolate-doom")) GTEST_SKIP() << "chocolate-doom is not installed";
-    if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (const std::string missing = missing_for_a_game(); !missing.empty()) GTEST_SKIP() << missing;
     TempDir t;
     ASSERT_TRUE(make_demo(t / "demo"));
-    std::string doom = t / "demo/C/DOOM";
-    fs::rename(doom + "/DOOM.EXE", doom + "/DEMO.EXE");
-    fs::copy_file(GAME_WRAPPER, doom + "/DOOM.EXE");
-    t.make_dir("home");
+    const std::string doom = make_wrapped_demo(t);
     Xvfb x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
 
@@ -260,16 +273,11 @@ TEST(RealGame, FreedoomStartsWithTheChosenLevelSkillAndAddOnAndTheMenuComesBack)
 // second slot. That second save can only exist if the first one was loaded:
 // it holds E1M3, and the game at its title screen refuses to save.
 TEST(RealGame, SavedGameOneLoadsTheGamesFirstSlot) {
-    if (!fs::exists(FREEDOOM_IWAD)) GTEST_SKIP() << FREEDOOM_IWAD << " missing (Debian package freedoom)";
-    if (!have("/usr/games/chocolate-doom")) GTEST_SKIP() << "chocolate-doom is not installed";
-    if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (const std::string missing = missing_for_a_game(); !missing.empty()) GTEST_SKIP() << missing;
     if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     TempDir t;
     ASSERT_TRUE(make_demo(t / "demo"));
-    std::string doom = t / "demo/C/DOOM";
-    fs::rename(doom + "/DOOM.EXE", doom + "/DEMO.EXE");
-    fs::copy_file(GAME_WRAPPER, doom + "/DOOM.EXE");
-    t.make_dir("home");
+    const std::string doom = make_wrapped_demo(t);
     Xvfb x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     std::string log = t / "game.log";
