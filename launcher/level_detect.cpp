@@ -13,6 +13,7 @@
 
 #include "diagnostics.h"
 #include "dos_drives.h"
+#include "host_fs.h"
 #include "tarnwick.h"
 
 namespace {
@@ -37,24 +38,6 @@ bool menu_level(unsigned episode, unsigned level) {
     return episode >= '1' && episode <= '3' && level >= '1' && level <= '9';
 }
 
-// fread through interruptions (the items are read again from where they
-// start). On a read error the errno is kept in *error, the first one only.
-std::size_t read_items(void* buf, std::size_t size, std::size_t n, std::FILE* f, int* error) {
-    const long start = std::ftell(f);
-    for (int tries = 0;; ++tries) {
-        errno = 0;
-        const std::size_t got = std::fread(buf, size, n, f);
-        if (got == n || !std::ferror(f)) return got;
-        const int err = errno != 0 ? errno : EIO;
-        if (err != EINTR || tries == 9 || start < 0) {
-            if (*error == 0) *error = err;
-            return got;
-        }
-        std::clearerr(f);
-        if (std::fseek(f, start, SEEK_SET) != 0) return 0;
-    }
-}
-
 std::uint32_t le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -70,7 +53,9 @@ bool find_map_marker(std::FILE* WAD, unsigned* NE, unsigned* NL, int* read_error
     unsigned char header[12];
     if (std::fseek(WAD, 0, SEEK_END) != 0) return false;
     const long end = std::ftell(WAD);
-    if (end < 12 || std::fseek(WAD, 0, SEEK_SET) != 0 || read_items(header, sizeof header, 1, WAD, read_error) != 1) return false;
+    if (end < 12 || std::fseek(WAD, 0, SEEK_SET) != 0 ||
+        host_fs::read_bytes(WAD, header, sizeof header, read_error) != sizeof header)
+        return false;
     if (std::memcmp(header + 1, "WAD", 3) != 0 || (header[0] != 'I' && header[0] != 'P')) return false;
     // Both fields are signed in the format; a negative one does not fit.
     const std::uint32_t count = le32(header + 4);
@@ -84,7 +69,7 @@ bool find_map_marker(std::FILE* WAD, unsigned* NE, unsigned* NL, int* read_error
     for (std::uint32_t done = 0; done < count;) {
         const std::size_t n = std::min<std::size_t>(kChunk, count - done);
         chunk.resize(n * kEntry);
-        if (read_items(chunk.data(), kEntry, n, WAD, read_error) != n) return false;
+        if (host_fs::read_bytes(WAD, chunk.data(), kEntry * n, read_error) != kEntry * n) return false;
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char* name = chunk.data() + i * kEntry + 8;
             if (name[0] == 'E' && name[2] == 'M' && menu_level(name[1], name[3]) && name[4] == '\0') {
@@ -128,7 +113,7 @@ void FindLevel(const char* Wad_Directory, const char* File_Name) {
     unsigned NE = 0;
     unsigned NL = 0;
     int read_error = 0;
-    if (std::fseek(WAD, -kBlock, SEEK_END) == 0 && read_items(DATA, kBlock, 1, WAD, &read_error) == 1) {
+    if (std::fseek(WAD, -kBlock, SEEK_END) == 0 && host_fs::read_bytes(WAD, DATA, sizeof DATA, &read_error) == sizeof DATA) {
         for (unsigned x = 0; x <= kBlock - 4; ++x) {
             if (DATA[x] == 'E' && DATA[x + 2] == 'M') {
                 NE = DATA[x + 1];

@@ -11,6 +11,7 @@
 #include "console.h"
 #include "dos_drives.h"
 #include "dosbox.h"
+#include "host_fs.h"
 #include "host_process.h"
 
 namespace dos {
@@ -50,17 +51,8 @@ bool read_magic(const std::string& file, std::string* magic) {
         return false;
     }
     char buf[4] = {};
-    std::size_t n = 0;
     int err = 0;
-    for (;;) {
-        errno = 0;
-        n += std::fread(buf + n, 1, sizeof buf - n, f);
-        if (n == sizeof buf || !std::ferror(f)) break;
-        err = errno != 0 ? errno : EIO;
-        if (err != EINTR) break;
-        std::clearerr(f);
-        err = 0;
-    }
+    const std::size_t n = host_fs::read_bytes(f, buf, sizeof buf, &err);
     std::fclose(f);
     if (err != 0) {
         set_host_error(err, file);

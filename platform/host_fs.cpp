@@ -309,6 +309,24 @@ std::shared_ptr<const Listing> cached_list(const std::string& folder, Failure* w
 
 std::uint64_t folder_reads() { return g_reads; }
 
+std::size_t read_bytes(std::FILE* f, void* buf, std::size_t n, int* error) {
+    auto* at = static_cast<unsigned char*>(buf);
+    std::size_t got = 0;
+    for (int interrupted = 0;;) {
+        errno = 0;
+        const std::size_t part = std::fread(at + got, 1, n - got, f);
+        got += part;
+        if (got == n || !std::ferror(f)) return got;
+        const int err = errno != 0 ? errno : EIO;
+        interrupted = part > 0 ? 1 : interrupted + 1;
+        if (err != EINTR || interrupted > 10) {
+            if (*error == 0) *error = err;
+            return got;
+        }
+        std::clearerr(f);
+    }
+}
+
 std::string join(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/') return folder + name;
     return folder + "/" + name;

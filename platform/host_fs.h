@@ -2,7 +2,9 @@
 // the DOS view of each entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +75,12 @@ bool entry_details(const std::string& folder, const Name& name, Entry* out);
 // How many times cached_list has read a folder from the disk, for tests and
 // measurements of the cache.
 std::uint64_t folder_reads();
+
+// fread of up to `n` bytes that tells a read error from the end of the file:
+// interruptions (EINTR) are read through, up to ten in a row without progress;
+// on any other error *error gets its errno (when it holds none yet) and the
+// bytes read so far are returned.
+std::size_t read_bytes(std::FILE* f, void* buf, std::size_t n, int* error);
 
 // folder + '/' + name, without doubling the slash of "/".
 std::string join(const std::string& folder, const std::string& name);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "host_fs.h"
 #include "keyboard.h"
 
 namespace script {
@@ -230,15 +231,9 @@ bool load(const std::string& file, std::string& error) {
     char buf[4096];
     int read_error = 0;
     for (;;) {
-        errno = 0;
-        const std::size_t n = std::fread(buf, 1, sizeof buf, in);
+        const std::size_t n = host_fs::read_bytes(in, buf, sizeof buf, &read_error);
         text.append(buf, n);
-        if (n > 0) continue;
-        if (!std::ferror(in)) break;
-        read_error = errno != 0 ? errno : EIO;
-        if (read_error != EINTR) break;
-        std::clearerr(in);
-        read_error = 0;
+        if (n < sizeof buf) break;  // the end, or a read error
     }
     std::fclose(in);
     if (read_error != 0) {
