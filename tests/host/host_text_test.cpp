@@ -1,0 +1,38 @@
+#include "host_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Case {
+    std::string name;
+    std::string quoted;
+    std::string visible;
+};
+
+TEST(HostText, NamesAreQuotedAsLsQuotesThemAndTitlesShowReplacements) {
+    const std::string kFffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"MAP01.WAD", "MAP01.WAD", "MAP01.WAD"},
+        {"Süßer Tod.wad", "Süßer Tod.wad", "Süßer Tod.wad"},  // valid UTF-8 with a blank stays as it is
+        {"it's.wad", "it's.wad", "it's.wad"},
+        {"\x1b]0;owned\a\x1b[2Jx.wad", "$'\\033'']0;owned'$'\\a\\033''[2Jx.wad'",
+         kFffd + "]0;owned" + kFffd + kFffd + "[2Jx.wad"},
+        {"a\nb\tc", "'a'$'\\n''b'$'\\t''c'", "a" + kFffd + "b" + kFffd + "c"},
+        {"it's\r", "'it'\\''s'$'\\r'", "it's" + kFffd},
+        {"del\x7f", "'del'$'\\177'", "del" + kFffd},
+        {"bad\xff.wad", "'bad'$'\\377''.wad'", "bad" + kFffd + ".wad"},
+        {"csi\xc2\x9b" "2J", "'csi'$'\\302\\233''2J'", "csi" + kFffd + kFffd + "2J"},  // C1 control in UTF-8
+        {"cut\xe2\x82", "'cut'$'\\342\\202'", "cut" + kFffd + kFffd},                 // truncated sequence
+        {"over\xc0\xaf", "'over'$'\\300\\257'", "over" + kFffd + kFffd},              // overlong '/'
+        {std::string("nul\0x", 5), "'nul'$'\\000''x'", "nul" + kFffd + "x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host_text::quoted(c.name), c.quoted) << c.name;
+        EXPECT_EQ(host_text::visible(c.name), c.visible) << c.name;
+    }
+}
+
+}  // namespace
