@@ -88,6 +88,5 @@ std::string join(const std::string& folder, const std::string& name);
 // 0 when `path` is a folder (links followed), ENOTDIR when it is something
 // else, ENOENT when there is nothing, or the errno of a failure to look.
 int dir_status(const std::string& path);
-inline bool is_dir(const std::string& path) { return dir_status(path) == 0; }
 
 }  // namespace host_fs

@@ -35,7 +35,7 @@ void pointer_placed(int x, int y);
 // malformed, cannot write a snapshot, or has nothing left for a program
 // that waits for it ("input script ended"). The program installs what is to
 // happen then (a message, the end of the process). Without a handler, or
-// when it returns, no further input arrives.
+// when it returns, no further input arrives. nullptr removes the handler.
 using Failure = void (*)(const std::string& why);
 void on_failure(Failure handler);
 // Backends: input has failed for good, for the reason `why`.

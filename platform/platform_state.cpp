@@ -2,6 +2,7 @@
 
 #include "framebuffer.h"
 #include "graphics.h"
+#include "host_input.h"
 #include "keyboard.h"
 #include "mouse_driver.h"
 #include "script.h"
@@ -13,6 +14,7 @@ namespace platform_state {
 
 void reset() {
     video::reset();
+    host::on_failure(nullptr);
     video_headless::reset();
     script::reset();
     kbd::clear();

@@ -1,6 +1,5 @@
 // The choice of backend (TARNWICK_VIDEO, read here only), the null backend
-// before the choice, and the host side of the input polls and the pause,
-// which go to the active backend.
+// before the choice, and the defaults of what a backend need not do.
 #include "video.h"
 
 #include <chrono>
@@ -20,21 +19,13 @@ const auto g_start = std::chrono::steady_clock::now();
 // backend name that names none.
 class NullBackend final : public video::Backend {
 public:
-    video::Error probe() override { return {}; }
     video::Error open(const std::string&) override { return {grNotDetected, "no video backend"}; }
-    void close() override {}
-    bool is_open() const override { return false; }
-    bool poll(host::Poll) override { return video::idle_poll(); }
-    void pause(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-    std::uint64_t now_ms() override { return video::real_ms(); }
-    void present() override {}
-    void set_title(const std::string&) override {}
-    void place_pointer(int, int) override {}
 };
 
 NullBackend g_null;
 video::Backend* g_active = &g_null;
-host::Failure g_failure = nullptr;
+// The title the active backend was last given.
+std::string g_title_shown;
 
 void choose(video::Backend& backend) {
     if (g_active != &backend) g_active->close();
@@ -44,6 +35,12 @@ void choose(video::Backend& backend) {
 }  // namespace
 
 namespace video {
+
+bool Backend::poll(host::Poll) { return idle_poll(); }
+void Backend::pause(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+std::uint64_t Backend::now_ms() { return real_ms(); }
+void Backend::set_title(const std::string&) {}
+void Backend::place_pointer(int, int) {}
 
 int probe(std::string& why) {
     why.clear();
@@ -65,9 +62,18 @@ int probe(std::string& why) {
 
 Backend& active() { return *g_active; }
 
-Error open() { return g_active->open(window_title::get()); }
+Error open() {
+    g_title_shown = window_title::get();
+    return g_active->open(g_title_shown);
+}
 void close() { g_active->close(); }
-bool is_open() { return g_active->is_open(); }
+
+void show_title() {
+    const std::string& title = window_title::get();
+    if (title == g_title_shown) return;
+    g_title_shown = title;
+    g_active->set_title(g_title_shown);
+}
 
 std::uint64_t real_ms() {
     return static_cast<std::uint64_t>(
@@ -81,21 +87,7 @@ bool idle_poll() {
 
 void reset() {
     choose(g_null);
-    g_failure = nullptr;
+    g_title_shown.clear();
 }
 
 }  // namespace video
-
-namespace host {
-
-bool poll(Poll what) { return g_active->poll(what); }
-void pause(unsigned ms) { g_active->pause(ms); }
-std::uint64_t now_ms() { return g_active->now_ms(); }
-void pointer_placed(int x, int y) { g_active->place_pointer(x, y); }
-
-void on_failure(Failure handler) { g_failure = handler; }
-void fail(const std::string& why) {
-    if (g_failure != nullptr) g_failure(why);
-}
-
-}  // namespace host

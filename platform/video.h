@@ -22,24 +22,23 @@ struct Error {
     bool failed() const { return code != grOk; }
 };
 
+// One backend, holding its own state. What a backend need not do has a
+// default: no screen to close, no input, real time, no title, no pointer.
 class Backend {
 public:
     virtual ~Backend() = default;
     // Can it start? Nothing is shown yet.
-    virtual Error probe() = 0;
+    virtual Error probe() { return {}; }
     // Shows the screen (opens the window) with this title; close takes it away.
     virtual Error open(const std::string& title) = 0;
-    virtual void close() = 0;
-    virtual bool is_open() const = 0;
+    virtual void close() {}
     // The backend's side of host::poll, host::pause and host::now_ms.
-    virtual bool poll(host::Poll what) = 0;
-    virtual void pause(unsigned ms) = 0;
-    virtual std::uint64_t now_ms() = 0;
-    // Puts the screen on show now, changed or not (benchmarks).
-    virtual void present() = 0;
+    virtual bool poll(host::Poll what);
+    virtual void pause(unsigned ms);
+    virtual std::uint64_t now_ms();
     // A new title for the open screen; the program placed the pointer.
-    virtual void set_title(const std::string& title) = 0;
-    virtual void place_pointer(int x, int y) = 0;
+    virtual void set_title(const std::string& title);
+    virtual void place_pointer(int x, int y);
 };
 
 // Chooses the backend TARNWICK_VIDEO names (sdl when unset) and asks whether
@@ -51,7 +50,9 @@ Backend& active();
 // initgraph: show the screen, titled as window_title::get() says. closegraph: close it.
 Error open();
 void close();
-bool is_open();
+// Hands the title window_title holds to the active backend when it is not
+// the one last handed over (at each input poll and pause).
+void show_title();
 
 // Milliseconds of real time since start.
 std::uint64_t real_ms();
@@ -59,7 +60,7 @@ std::uint64_t real_ms();
 // polling in a loop does not spin a core; false.
 bool idle_poll();
 
-// Back to the null backend, no failure handler (test fixtures).
+// Back to the null backend (test fixtures).
 void reset();
 
 }  // namespace video

@@ -40,9 +40,7 @@ bool give_up(const std::string& why) {
 
 class Headless final : public video::Backend {
 public:
-    video::Error probe() override { return {}; }
     video::Error open(const std::string&) override {
-        open_ = true;
         if (std::exchange(script_read_, true)) return {};
         const char* file = std::getenv("TARNWICK_SCRIPT");
         if (file == nullptr || *file == '\0') return {};
@@ -50,8 +48,6 @@ public:
         if (!script::load(file, error)) give_up(error);
         return {};
     }
-    void close() override { open_ = false; }
-    bool is_open() const override { return open_; }
 
     bool poll(host::Poll what) override {
         if (!script::active()) return video::idle_poll();
@@ -72,17 +68,10 @@ public:
     }
     void pause(unsigned ms) override { script::on_pause(ms); }
     std::uint64_t now_ms() override { return script::now(); }
-    void present() override {}
-    void set_title(const std::string&) override {}
-    void place_pointer(int, int) override {}
 
-    void reset() {
-        open_ = false;
-        script_read_ = false;
-    }
+    void reset() { script_read_ = false; }
 
 private:
-    bool open_ = false;
     bool script_read_ = false;
     std::vector<script::Event> due_;
 };

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "display_check.h"
@@ -28,7 +29,9 @@ std::int64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
 
-struct Window {
+}  // namespace
+
+struct Backend::Window {
     SDL_Window* win = nullptr;
     SDL_Renderer* ren = nullptr;
     SDL_Texture* tex = nullptr;
@@ -42,125 +45,56 @@ struct Window {
     bool mapped = false;  // created hidden; shown with its first frame
     std::int64_t last_frame_us = 0;
     std::int64_t frame_us = 1000000 / 60;
+
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window() {
+        if (tex != nullptr) sdl::api().DestroyTexture(tex);
+        if (ren != nullptr) sdl::api().DestroyRenderer(ren);
+        if (win != nullptr) sdl::api().DestroyWindow(win);
+    }
+
+    bool changed() {
+        const bool visible = mousedrv::pointer_visible();
+        if (force || visible != shown_pointer || (visible && (mousedrv::x() != shown_x || mousedrv::y() != shown_y)))
+            return true;
+        if (fb::version() == shown_version) return false;
+        // Drawing that put back the same pixels (a mark drawn again) shows nothing new.
+        if (std::memcmp(fb::pixels().data(), shown_pixels.data(), shown_pixels.size()) != 0) return true;
+        shown_version = fb::version();
+        return false;
+    }
+
+    // Microseconds until a changed screen may be shown; -1 when nothing changed.
+    std::int64_t until_frame() {
+        if (!changed()) return -1;
+        return std::max<std::int64_t>(0, last_frame_us + frame_us - now_us());
+    }
+
+    // Maps the window created hidden, so that its first picture is the
+    // program's and not a black one; takes the focus.
+    void show() {
+        mapped = true;
+        sdl::api().ShowWindow(win);
+        // After a child program's window has closed the desktop may leave the
+        // focus nowhere: take it, or the keyboard is dead.
+        sdl::api().RaiseWindow(win);
+        sdl::api().SetWindowInputFocus(win);
+    }
+
+    // The framebuffer as last taken, with the pointer, into the window.
+    void present() {
+        if (!mapped) show();
+        pointer::compose(shown_pixels, rgb.data(), shown_pointer, shown_x, shown_y);
+        sdl::api().UpdateTexture(tex, nullptr, rgb.data(), fb::kWidth * static_cast<int>(sizeof(std::uint32_t)));
+        sdl::api().RenderClear(ren);
+        sdl::api().RenderCopy(ren, tex, nullptr, nullptr);
+        sdl::api().RenderPresent(ren);
+    }
 };
 
-bool g_sdl_started = false;
-Window* g_window = nullptr;
-std::uint64_t g_frames = 0;
-long long g_frame_real_ns = 0;
-host::KeyTranslator g_keys;
-std::vector<std::uint16_t> g_codes;
-// The kinds of poll (bits by host::Poll) the program made since the last
-// event arrived: asking again for the same thing with nothing new means the
-// program waits.
-unsigned g_asked = 0;
-std::uint64_t g_mouse_news = 0;
-
-bool changed(Window& w) {
-    const bool visible = mousedrv::pointer_visible();
-    if (w.force || visible != w.shown_pointer ||
-        (visible && (mousedrv::x() != w.shown_x || mousedrv::y() != w.shown_y)))
-        return true;
-    if (fb::version() == w.shown_version) return false;
-    // Drawing that put back the same pixels (a mark drawn again) shows nothing new.
-    if (std::memcmp(fb::pixels().data(), w.shown_pixels.data(), w.shown_pixels.size()) != 0) return true;
-    w.shown_version = fb::version();
-    return false;
-}
-
-// Microseconds until a changed screen may be shown; -1 when nothing changed.
-std::int64_t until_frame(Window& w) {
-    if (!changed(w)) return -1;
-    return std::max<std::int64_t>(0, w.last_frame_us + w.frame_us - now_us());
-}
-
-// Maps the window created hidden, so that its first picture is the
-// program's and not a black one; takes the focus.
-void show_window(Window& w) {
-    w.mapped = true;
-    sdl::api().ShowWindow(w.win);
-    // After a child program's window has closed the desktop may leave the
-    // focus nowhere: take it, or the keyboard is dead.
-    sdl::api().RaiseWindow(w.win);
-    sdl::api().SetWindowInputFocus(w.win);
-}
-
-// The framebuffer as last taken, with the pointer, into the window.
-void present(Window& w) {
-    pointer::compose(w.shown_pixels, w.rgb.data(), w.shown_pointer, w.shown_x, w.shown_y);
-    sdl::api().UpdateTexture(w.tex, nullptr, w.rgb.data(), fb::kWidth * static_cast<int>(sizeof(std::uint32_t)));
-    sdl::api().RenderClear(w.ren);
-    sdl::api().RenderCopy(w.ren, w.tex, nullptr, nullptr);
-    sdl::api().RenderPresent(w.ren);
-}
-
-// Shows the screen when it changed, at most once per display refresh.
-void show_if_due() {
-    Window* w = g_window;
-    if (w == nullptr || until_frame(*w) != 0) return;
-    const bool visible = mousedrv::pointer_visible();
-    w->shown_version = fb::version();
-    w->shown_pointer = visible;
-    w->shown_x = mousedrv::x();
-    w->shown_y = mousedrv::y();
-    w->force = false;
-    w->shown_pixels = fb::pixels();
-    if (!w->mapped) show_window(*w);
-    present(*w);
-    w->last_frame_us = now_us();
-    ++g_frames;
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    g_frame_real_ns = ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
-// Handles every waiting event; returns how many there were.
-int drain() {
-    int n = 0;
-    SDL_Event e;
-    while (sdl::api().PollEvent(&e)) {
-        handle_event(e);
-        ++n;
-    }
-    end_of_events();
-    return n;
-}
-
-// Waits up to `ms` for an event, less when a changed screen falls due
-// sooner; handles what arrives. Returns the number of events.
-int wait_events(std::int64_t ms) {
-    const std::int64_t frame = until_frame(*g_window);
-    if (frame >= 0) ms = std::min(ms, (frame + 999) / 1000);
-    SDL_Event e;
-    if (ms <= 0 || !sdl::api().WaitEventTimeout(&e, static_cast<int>(ms))) return 0;
-    handle_event(e);
-    return 1 + drain();
-}
-
-// Sleeps until the next event, showing a changed screen when it falls due,
-// and handles what arrives.
-void wait_for_event() {
-    for (;;) {
-        const std::int64_t frame = until_frame(*g_window);
-        if (frame == 0) {
-            show_if_due();
-            continue;
-        }
-        SDL_Event e;
-        const int got = frame < 0 ? sdl::api().WaitEvent(&e)
-                                  : sdl::api().WaitEventTimeout(&e, static_cast<int>((frame + 999) / 1000));
-        if (got != 0) {
-            handle_event(e);
-            drain();
-            return;
-        }
-        if (frame < 0) {
-            // The queue failed: do not spin on it.
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
-            return;
-        }
-    }
-}
+namespace {
 
 // SDL's own variables choose the renderer; unless the user set them, a
 // window that shows a small paletted picture does without the OpenGL stack:
@@ -188,118 +122,172 @@ void with_utf8_ctype(Call call) {
     if (switched) std::setlocale(LC_CTYPE, saved.c_str());
 }
 
-void destroy(Window& w) {
-    if (w.tex != nullptr) sdl::api().DestroyTexture(w.tex);
-    if (w.ren != nullptr) sdl::api().DestroyRenderer(w.ren);
-    if (w.win != nullptr) sdl::api().DestroyWindow(w.win);
-}
-
-// What of the window could not be made, and SDL's reason; what was made goes.
-video::Error cannot_open(Window& w, const char* what) {
-    video::Error e{grNotDetected, std::string("cannot open the window: ") + what + " (" + sdl::api().GetError() + ")"};
-    destroy(w);
-    return e;
+// What of the window could not be made, and SDL's reason.
+video::Error cannot_open(const char* what) {
+    return {grNotDetected, std::string("cannot open the window: ") + what + " (" + sdl::api().GetError() + ")"};
 }
 
 }  // namespace
 
-int probe(std::string& why) {
-    why.clear();
-    if (g_sdl_started) return grOk;
-    if (!sdl::load(why)) return grNotDetected;
+// Shows the screen when it changed, at most once per display refresh.
+void Backend::show_if_due() {
+    Window* w = window_;
+    if (w == nullptr || w->until_frame() != 0) return;
+    w->shown_version = fb::version();
+    w->shown_pointer = mousedrv::pointer_visible();
+    w->shown_x = mousedrv::x();
+    w->shown_y = mousedrv::y();
+    w->force = false;
+    w->shown_pixels = fb::pixels();
+    w->present();
+    w->last_frame_us = now_us();
+    ++frames_;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    frame_real_ns_ = ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+// Handles every waiting event; returns how many there were.
+int Backend::drain() {
+    int n = 0;
+    SDL_Event e;
+    while (sdl::api().PollEvent(&e)) {
+        handle_event(e);
+        ++n;
+    }
+    end_of_events();
+    return n;
+}
+
+// Waits up to `ms` for an event, less when a changed screen falls due
+// sooner; handles what arrives. Returns the number of events.
+int Backend::wait_events(std::int64_t ms) {
+    const std::int64_t frame = window_->until_frame();
+    if (frame >= 0) ms = std::min(ms, (frame + 999) / 1000);
+    SDL_Event e;
+    if (ms <= 0 || !sdl::api().WaitEventTimeout(&e, static_cast<int>(ms))) return 0;
+    handle_event(e);
+    return 1 + drain();
+}
+
+// Sleeps until the next event, showing a changed screen when it falls due,
+// and handles what arrives.
+void Backend::wait_for_event() {
+    for (;;) {
+        const std::int64_t frame = window_->until_frame();
+        if (frame == 0) {
+            show_if_due();
+            continue;
+        }
+        SDL_Event e;
+        const int got = frame < 0 ? sdl::api().WaitEvent(&e)
+                                  : sdl::api().WaitEventTimeout(&e, static_cast<int>((frame + 999) / 1000));
+        if (got != 0) {
+            handle_event(e);
+            drain();
+            return;
+        }
+        if (frame < 0) {
+            // The queue failed: do not spin on it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            return;
+        }
+    }
+}
+
+video::Error Backend::probe() {
+    if (sdl_started_) return {};
+    video::Error e{grNotDetected, {}};
+    if (!sdl::load(e.reason)) return e;
     // The process keeps its own signal handling (the text screen restores
     // the terminal on signals); the desktop's quit requests arrive as events.
     sdl::api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl::api().InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = std::string("no display available (") + sdl::api().GetError() + ")";
-        return grNotDetected;
+        e.reason = std::string("no display available (") + sdl::api().GetError() + ")";
+        return e;
     }
     if (const std::string unseen = display_check::unseen_reason_now(); !unseen.empty()) {
         sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
-        why = "no display available (" + unseen + ")";
-        return grNotDetected;
+        e.reason = "no display available (" + unseen + ")";
+        return e;
     }
-    g_sdl_started = true;
-    return grOk;
+    sdl_started_ = true;
+    return {};
 }
 
-video::Error open(const std::string& title) {
-    if (g_window != nullptr) return {};
-    std::string why;
-    if (const int code = probe(why); code != grOk) return {code, why};
+video::Error Backend::open(const std::string& title) {
+    if (window_ != nullptr) return {};
+    if (video::Error e = probe(); e.failed()) return e;
     sdl::api().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     sdl::api().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Closing the window is a key press (Esc), not the end of the program.
     sdl::api().SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     prefer_software_rendering();
 
+    // What was made of a window that cannot be completed goes with it.
     auto w = std::make_unique<Window>();
     const int scale = choose_scale();
     with_utf8_ctype([&] {
         w->win = sdl::api().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  fb::kWidth * scale, fb::kHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                                         fb::kWidth * scale, fb::kHeight * scale,
+                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     });
-    if (w->win == nullptr) return cannot_open(*w, "no window");
+    if (w->win == nullptr) return cannot_open("no window");
     w->ren = sdl::api().CreateRenderer(w->win, -1, 0);
     if (w->ren == nullptr) w->ren = sdl::api().CreateRenderer(w->win, -1, SDL_RENDERER_SOFTWARE);
-    if (w->ren == nullptr) return cannot_open(*w, "no renderer");
+    if (w->ren == nullptr) return cannot_open("no renderer");
     sdl::api().RenderSetLogicalSize(w->ren, fb::kWidth, fb::kHeight);
     sdl::api().RenderSetIntegerScale(w->ren, SDL_TRUE);
     sdl::api().SetRenderDrawColor(w->ren, 0, 0, 0, 255);
     w->tex = sdl::api().CreateTexture(w->ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fb::kWidth,
-                               fb::kHeight);
-    if (w->tex == nullptr) return cannot_open(*w, "no texture");
+                                      fb::kHeight);
+    if (w->tex == nullptr) return cannot_open("no texture");
     sdl::api().SetWindowMinimumSize(w->win, fb::kWidth, fb::kHeight);
     SDL_DisplayMode mode{};
     if (sdl::api().GetWindowDisplayMode(w->win, &mode) == 0 && mode.refresh_rate > 0)
         w->frame_us = 1000000 / mode.refresh_rate;
     // The platform draws the pointer itself.
     sdl::api().ShowCursor(SDL_DISABLE);
-    g_window = w.release();
-    g_keys = host::KeyTranslator{};
-    g_asked = 0;
+    window_ = w.release();
+    keys_ = host::KeyTranslator{};
+    asked_ = 0;
     return {};
 }
 
-void close() {
-    Window* w = g_window;
-    if (w == nullptr) return;
-    g_window = nullptr;
-    destroy(*w);
-    delete w;
+void Backend::close() {
+    if (window_ == nullptr) return;
+    delete std::exchange(window_, nullptr);
     sdl::api().PumpEvents();
     // Buttons held when the window went away never come up otherwise.
     mousedrv::host_release_all();
 }
 
-bool is_open() { return g_window != nullptr; }
-
-bool poll(host::Poll what) {
-    if (g_window == nullptr) return false;
+bool Backend::poll(host::Poll what) {
+    if (window_ == nullptr) return video::Backend::poll(what);
     const unsigned kind = 1u << static_cast<unsigned>(what);
-    if (drain() > 0 || mousedrv::news() != g_mouse_news) {
-        g_asked = 0;
-        g_mouse_news = mousedrv::news();
+    if (drain() > 0 || mousedrv::news() != mouse_news_) {
+        asked_ = 0;
+        mouse_news_ = mousedrv::news();
     }
     show_if_due();
     // A key to take, or the first time the program asks for this since the
     // last news: it gets an answer at once.
-    if ((what == host::Poll::KeyPeek && kbd::waiting() > 0) || (g_asked & kind) == 0) {
-        g_asked |= kind;
+    if ((what == host::Poll::KeyPeek && kbd::waiting() > 0) || (asked_ & kind) == 0) {
+        asked_ |= kind;
         return true;
     }
     // It asks again with nothing new: it waits, and costs nothing until the
     // next event.
     wait_for_event();
-    g_asked = kind;
-    g_mouse_news = mousedrv::news();
+    asked_ = kind;
+    mouse_news_ = mousedrv::news();
     show_if_due();
     return true;
 }
 
-void pause(unsigned ms) {
-    if (g_window == nullptr) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+void Backend::pause(unsigned ms) {
+    if (window_ == nullptr) {
+        video::Backend::pause(ms);
         return;
     }
     const std::int64_t deadline = now_us() + static_cast<std::int64_t>(ms) * 1000;
@@ -311,11 +299,11 @@ void pause(unsigned ms) {
         wait_events(std::max<std::int64_t>(1, (left + 999) / 1000));
     }
     // Time went by: the program looks at everything again before it waits.
-    g_asked = 0;
+    asked_ = 0;
 }
 
-void place_pointer(int x, int y) {
-    Window* w = g_window;
+void Backend::place_pointer(int x, int y) {
+    Window* w = window_;
     // Only a pointer that is over the window follows; one elsewhere on the
     // desktop is the user's.
     if (w == nullptr || sdl::api().GetMouseFocus() != w->win) return;
@@ -324,17 +312,17 @@ void place_pointer(int x, int y) {
     sdl::api().WarpMouseInWindow(w->win, wx, wy);
 }
 
-void set_title(const std::string& title) {
-    if (g_window != nullptr) with_utf8_ctype([&] { sdl::api().SetWindowTitle(g_window->win, title.c_str()); });
+void Backend::set_title(const std::string& title) {
+    if (window_ != nullptr) with_utf8_ctype([&] { sdl::api().SetWindowTitle(window_->win, title.c_str()); });
 }
 
-void handle_event(const SDL_Event& e) {
+void Backend::handle_event(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_TEXTINPUT:
-            g_keys.feed(e, g_codes);
-            for (std::uint16_t code : g_codes) kbd::push(code);
-            g_codes.clear();
+            keys_.feed(e, codes_);
+            for (std::uint16_t code : codes_) kbd::push(code);
+            codes_.clear();
             break;
         case SDL_MOUSEMOTION:
             mousedrv::host_move(e.motion.x, e.motion.y);
@@ -348,10 +336,10 @@ void handle_event(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 kbd::push(kbd::kEsc);
-            } else if (g_window != nullptr &&
+            } else if (window_ != nullptr &&
                        (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                         e.window.event == SDL_WINDOWEVENT_RESTORED)) {
-                g_window->force = true;
+                window_->force = true;
             }
             break;
         case SDL_QUIT:
@@ -362,44 +350,19 @@ void handle_event(const SDL_Event& e) {
     }
 }
 
-void end_of_events() { g_keys.flush(); }
+void Backend::end_of_events() { keys_.flush(); }
 
-void show_now() {
-    Window* w = g_window;
+void Backend::show_now() {
+    Window* w = window_;
     if (w == nullptr) return;
     w->shown_pixels = fb::pixels();
-    if (!w->mapped) show_window(*w);
-    present(*w);
-    ++g_frames;
+    w->present();
+    ++frames_;
 }
 
-std::uint64_t frames_shown() { return g_frames; }
-long long last_frame_real_ns() { return g_frame_real_ns; }
-
-namespace {
-
-class Sdl final : public video::Backend {
-public:
-    video::Error probe() override {
-        video::Error e;
-        e.code = video_sdl::probe(e.reason);
-        return e;
-    }
-    video::Error open(const std::string& title) override { return video_sdl::open(title); }
-    void close() override { video_sdl::close(); }
-    bool is_open() const override { return video_sdl::is_open(); }
-    bool poll(host::Poll what) override { return is_open() ? video_sdl::poll(what) : video::idle_poll(); }
-    void pause(unsigned ms) override { video_sdl::pause(ms); }
-    std::uint64_t now_ms() override { return video::real_ms(); }
-    void present() override { show_now(); }
-    void set_title(const std::string& title) override { video_sdl::set_title(title); }
-    void place_pointer(int x, int y) override { video_sdl::place_pointer(x, y); }
-};
-
-Sdl g_backend;
-
-}  // namespace
-
-video::Backend& backend() { return g_backend; }
+Backend& backend() {
+    static Backend b;
+    return b;
+}
 
 }  // namespace video_sdl

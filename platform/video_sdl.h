@@ -6,52 +6,81 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host_input.h"
+#include "host_keys.h"
 #include "video.h"
 
 namespace video_sdl {
 
-// The backend the functions below make.
-video::Backend& backend();
+class Backend final : public video::Backend {
+public:
+    // Starts SDL's video once; grNotDetected with the reason in plain words
+    // when it cannot.
+    video::Error probe() override;
+    // Opens the window titled `title` (UTF-8): 640x480 scaled by the largest
+    // whole number that fits the display, resizable, nearest-neighbour,
+    // aspect kept. It is created hidden and mapped, raised and given the
+    // input focus with its first frame, so it never shows a picture the
+    // program has not drawn. Unless SDL_RENDER_DRIVER /
+    // SDL_FRAMEBUFFER_ACCELERATION say otherwise, SDL's software renderer
+    // draws it (no OpenGL). A window that cannot be opened is grNotDetected
+    // with the reason ("cannot open the window: no renderer (...)"), and
+    // nothing of it stays.
+    video::Error open(const std::string& title) override;
+    // Destroys the window; SDL's video stays started for the next open.
+    void close() override;
 
-// Starts SDL's video; 0, or grNotDetected with the reason in plain words.
-int probe(std::string& why);
-// Opens the window titled `title` (UTF-8): 640x480 scaled by the largest whole
-// number that fits the display, resizable, nearest-neighbour, aspect kept.
-// It is created hidden and mapped, raised and given the input focus with its
-// first frame, so it never shows a picture the program has not drawn. Unless
-// SDL_RENDER_DRIVER / SDL_FRAMEBUFFER_ACCELERATION say otherwise, SDL's
-// software renderer draws it (no OpenGL). A window that cannot be opened
-// is grNotDetected with the reason ("cannot open the window: no renderer
-// (...)"), and nothing of it stays.
-video::Error open(const std::string& title);
-// Destroys the window; SDL's video stays started for the next open.
-void close();
-bool is_open();
+    // The window's side of host::poll, host::pause and host::pointer_placed.
+    // A poll answers at once with what has arrived; asked the same again
+    // with nothing new (the program is waiting), it sleeps until the next
+    // event, showing a changed screen when it falls due. Without a window
+    // they are the defaults.
+    bool poll(host::Poll what) override;
+    void pause(unsigned ms) override;
+    void place_pointer(int x, int y) override;
+    // Shows a new title on the open window, if there is one.
+    void set_title(const std::string& title) override;
 
-// The window's side of host::poll, host::pause and host::pointer_placed.
-// A poll answers at once with what has arrived; asked the same again with
-// nothing new (the program is waiting), it sleeps until the next event,
-// showing a changed screen when it falls due.
-bool poll(host::Poll what);
-void pause(unsigned ms);
-void place_pointer(int x, int y);
-// Shows a new title on the open window, if there is one.
-void set_title(const std::string& title);
+    // One window event into the keyboard buffer and the mouse driver. Events
+    // come from the window's pump; tests feed synthetic ones.
+    void handle_event(const SDL_Event& e);
+    // End of a batch of events.
+    void end_of_events();
 
-// One window event into the keyboard buffer and the mouse driver. Events
-// come from the window's pump; tests feed synthetic ones.
-void handle_event(const SDL_Event& e);
-// End of a batch of events.
-void end_of_events();
+    // Puts the screen into the window now, changed or not (benchmarks).
+    void show_now();
 
-// Puts the screen into the window now, changed or not (benchmarks).
-void show_now();
+    // Frames shown since start, and when the last one was handed to the
+    // display (real time in ns; measurement).
+    std::uint64_t frames_shown() const { return frames_; }
+    long long last_frame_real_ns() const { return frame_real_ns_; }
 
-// Frames shown since start, and when the last one was handed to the
-// display (real time in ns; measurement).
-std::uint64_t frames_shown();
-long long last_frame_real_ns();
+private:
+    struct Window;
+
+    void show_if_due();
+    int drain();
+    int wait_events(std::int64_t ms);
+    void wait_for_event();
+
+    bool sdl_started_ = false;
+    // The open window, or none. One still open when the process ends is
+    // left to the end of the process.
+    Window* window_ = nullptr;
+    std::uint64_t frames_ = 0;
+    long long frame_real_ns_ = 0;
+    host::KeyTranslator keys_;
+    std::vector<std::uint16_t> codes_;
+    // The kinds of poll (bits by host::Poll) the program made since the
+    // last event arrived: asking again for the same thing with nothing new
+    // means the program waits.
+    unsigned asked_ = 0;
+    std::uint64_t mouse_news_ = 0;
+};
+
+// The one window backend.
+Backend& backend();
 
 }  // namespace video_sdl

@@ -1,7 +1,5 @@
 #include "window_title.h"
 
-#include "video.h"
-
 namespace window_title {
 
 namespace {
@@ -41,10 +39,7 @@ std::size_t sequence_length(const std::string& text, std::size_t i) {
 }  // namespace
 
 void set(const std::string& title) {
-    std::string clean = valid_utf8(title);
-    if (clean == current()) return;
-    current() = std::move(clean);
-    video::active().set_title(current());
+    current() = valid_utf8(title);
 }
 
 const std::string& get() { return current(); }

@@ -9,8 +9,9 @@
 
 namespace window_title {
 
-// Sets the title of the window, of the open one at once and of every window
-// opened later. Empty until the program sets one.
+// Sets the title of the window: of every window opened later, and of the
+// open one at its next input poll or pause (video hands it over). Empty
+// until the program sets one.
 void set(const std::string& title);
 // The title now set (valid UTF-8).
 const std::string& get();

@@ -119,21 +119,20 @@ BENCHMARK(BM_DisplayScreen);
 // One frame put into a real window by the window backend (with the
 // pointer), as the screen is shown after a change. Needs a display.
 void BM_WindowFrame(benchmark::State& state) {
-    std::string why;
-    if (video_sdl::probe(why) != grOk) {
-        state.SkipWithError(("no window: " + why).c_str());
+    if (const video::Error e = video_sdl::backend().probe(); e.failed()) {
+        state.SkipWithError(("no window: " + e.reason).c_str());
         return;
     }
-    video_sdl::open("bench");
+    video_sdl::backend().open("bench");
     MouseRegs show{1, 0, 0, 0};
     mouse_int33(show);
     std::uint8_t& pixel = fb::pixels()[0];
     for (auto _ : state) {
         pixel ^= 1;
         fb::touch();
-        video_sdl::show_now();
+        video_sdl::backend().show_now();
     }
-    video_sdl::close();
+    video_sdl::backend().close();
 }
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMicrosecond);
 

@@ -30,9 +30,9 @@ SDL_Event text_input(const char* utf8) {
 // One key press as the desktop reports it: the key, then (when the layout
 // makes text of it) its text, in one batch. Returns the codes it typed.
 std::vector<int> press(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod, const char* text) {
-    video_sdl::handle_event(key_down(sc, sym, mod));
-    if (text != nullptr) video_sdl::handle_event(text_input(text));
-    video_sdl::end_of_events();
+    video_sdl::backend().handle_event(key_down(sc, sym, mod));
+    if (text != nullptr) video_sdl::backend().handle_event(text_input(text));
+    video_sdl::backend().end_of_events();
     std::vector<int> codes;
     while (bioskey(1) != 0) codes.push_back(bioskey(0));
     return codes;
@@ -115,14 +115,14 @@ TEST_F(Keys, KeysWithoutTextOrCodeTypeNothing) {
 }
 
 TEST_F(Keys, TwoKeysInOneBatchKeepTheirOwnText) {
-    video_sdl::handle_event(key_down(SDL_SCANCODE_E, SDLK_e));
-    video_sdl::handle_event(text_input("e"));
-    video_sdl::handle_event(key_down(SDL_SCANCODE_DOWN, SDLK_DOWN));
-    video_sdl::handle_event(key_down(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM));
-    video_sdl::handle_event(text_input("8"));
-    video_sdl::handle_event(key_down(SDL_SCANCODE_L, SDLK_l, KMOD_LSHIFT));
-    video_sdl::handle_event(text_input("L"));
-    video_sdl::end_of_events();
+    video_sdl::backend().handle_event(key_down(SDL_SCANCODE_E, SDLK_e));
+    video_sdl::backend().handle_event(text_input("e"));
+    video_sdl::backend().handle_event(key_down(SDL_SCANCODE_DOWN, SDLK_DOWN));
+    video_sdl::backend().handle_event(key_down(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM));
+    video_sdl::backend().handle_event(text_input("8"));
+    video_sdl::backend().handle_event(key_down(SDL_SCANCODE_L, SDLK_l, KMOD_LSHIFT));
+    video_sdl::backend().handle_event(text_input("L"));
+    video_sdl::backend().end_of_events();
     std::vector<int> codes;
     while (bioskey(1) != 0) codes.push_back(bioskey(0));
     EXPECT_EQ(codes, (std::vector<int>{0x1265, 0x5000, 0x4838, 0x264C}));
@@ -132,10 +132,10 @@ TEST_F(Keys, ClosingTheWindowOrQuittingTypesEsc) {
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
-    video_sdl::handle_event(close);
+    video_sdl::backend().handle_event(close);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    video_sdl::handle_event(quit);
+    video_sdl::backend().handle_event(quit);
     EXPECT_EQ(bioskey(0), 0x011B);
     EXPECT_EQ(bioskey(0), 0x011B);
     EXPECT_EQ(bioskey(1), 0);
@@ -146,7 +146,7 @@ TEST_F(Keys, TypeAheadHoldsFifteenInOrderAndPeekingKeepsThem) {
     for (int i = 0; i < 20; ++i) {
         SDL_Event e = key_down(SDL_SCANCODE_DOWN, SDLK_DOWN);
         e.key.repeat = i > 0;
-        video_sdl::handle_event(e);
+        video_sdl::backend().handle_event(e);
     }
     EXPECT_EQ(kbd::waiting(), kbd::kBufferKeys);
     kbd::clear();
@@ -171,28 +171,28 @@ TEST_F(Keys, WindowMouseEventsReachTheDriver) {
     m.type = SDL_MOUSEMOTION;
     m.motion.x = 100;
     m.motion.y = 50;
-    video_sdl::handle_event(m);
+    video_sdl::backend().handle_event(m);
     SDL_Event b{};
     b.type = SDL_MOUSEBUTTONDOWN;
     b.button.button = SDL_BUTTON_RIGHT;
     b.button.x = 101;
     b.button.y = 52;
-    video_sdl::handle_event(b);
+    video_sdl::backend().handle_event(b);
     MouseRegs r = call(3);
     EXPECT_EQ(r.cx, 101);
     EXPECT_EQ(r.dx, 52);
     EXPECT_EQ(r.bx, 2);
     b.button.button = SDL_BUTTON_LEFT;
-    video_sdl::handle_event(b);
+    video_sdl::backend().handle_event(b);
     EXPECT_EQ(call(3).bx, 3);
     b.type = SDL_MOUSEBUTTONUP;
     b.button.button = SDL_BUTTON_RIGHT;
-    video_sdl::handle_event(b);
+    video_sdl::backend().handle_event(b);
     EXPECT_EQ(call(3).bx, 1);
     // Outside the screen (the window's border): clamped to the limits.
     m.motion.x = -7;
     m.motion.y = 900;
-    video_sdl::handle_event(m);
+    video_sdl::backend().handle_event(m);
     r = call(3);
     EXPECT_EQ(r.cx, 0);
     EXPECT_EQ(r.dx, 479);

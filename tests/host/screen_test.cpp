@@ -71,15 +71,15 @@ TEST_F(Screen, TheWindowOpensHiddenAndShowsOnlyFramesThatChangeSomething) {
     if (video::probe(why) != grOk) GTEST_SKIP() << why;
     fb::pixels().fill(1);
     fb::touch();
-    video_sdl::open("test");
+    video_sdl::backend().open("test");
     SDL_Window* win = nullptr;
     for (Uint32 id = 1; id < 100 && win == nullptr; ++id) win = sdl::api().GetWindowFromID(id);
     ASSERT_NE(win, nullptr);
     EXPECT_TRUE(sdl::api().GetWindowFlags(win) & SDL_WINDOW_HIDDEN) << "no picture yet, so not shown yet";
 
-    std::uint64_t frames = video_sdl::frames_shown();
-    video_sdl::pause(20);
-    EXPECT_EQ(video_sdl::frames_shown(), ++frames) << "the first frame";
+    std::uint64_t frames = video_sdl::backend().frames_shown();
+    video_sdl::backend().pause(20);
+    EXPECT_EQ(video_sdl::backend().frames_shown(), ++frames) << "the first frame";
     EXPECT_TRUE(sdl::api().GetWindowFlags(win) & SDL_WINDOW_SHOWN) << "shown with its first frame";
 
     struct Step {
@@ -98,11 +98,11 @@ TEST_F(Screen, TheWindowOpensHiddenAndShowsOnlyFramesThatChangeSomething) {
     for (const Step& step : steps) {
         step.act();
         // Longer than a display frame, so a changed screen falls due.
-        video_sdl::pause(40);
+        video_sdl::backend().pause(40);
         if (step.shown) ++frames;
-        EXPECT_EQ(video_sdl::frames_shown(), frames) << step.what;
+        EXPECT_EQ(video_sdl::backend().frames_shown(), frames) << step.what;
     }
-    video_sdl::close();
+    video_sdl::backend().close();
     setenv("TARNWICK_VIDEO", "headless", 1);
 }
 
@@ -111,9 +111,9 @@ TEST_F(Screen, APollAskedAgainWithNothingNewSleepsUntilTheNextEvent) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string why;
     if (video::probe(why) != grOk) GTEST_SKIP() << why;
-    video_sdl::open("test");
+    video_sdl::backend().open("test");
     call(0);
-    video_sdl::pause(20);  // the first frame is out; nothing is queued
+    video_sdl::backend().pause(20);  // the first frame is out; nothing is queued
 
     std::atomic<bool> sent{false};
     std::thread later([&] {
@@ -136,10 +136,10 @@ TEST_F(Screen, APollAskedAgainWithNothingNewSleepsUntilTheNextEvent) {
     EXPECT_EQ(r.dx, 40);
     // A pause still ends on time with nothing arriving.
     const auto t0 = std::chrono::steady_clock::now();
-    video_sdl::pause(50);
+    video_sdl::backend().pause(50);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
     later.join();
-    video_sdl::close();
+    video_sdl::backend().close();
     setenv("TARNWICK_VIDEO", "headless", 1);
 }
 

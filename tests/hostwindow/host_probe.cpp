@@ -139,15 +139,15 @@ int main(int argc, char** argv) {
             } else {
                 // Draw something, as the menu does for a key, and watch for its frame.
                 const long long key_at = real_ns();
-                const std::uint64_t frames_at_key = video_sdl::frames_shown();
+                const std::uint64_t frames_at_key = video_sdl::backend().frames_shown();
                 colour = colour == 1 ? 4 : 1;
                 mouse(2);
                 setfillstyle(1, colour);
                 bar(100, 100, 300, 200);
                 mouse(1);
                 // The next poll would show it and then sleep: pause until it is shown.
-                while (video_sdl::frames_shown() == frames_at_key) delay(1);
-                std::printf("frame %lld %lld\n", key_at, video_sdl::last_frame_real_ns());
+                while (video_sdl::backend().frames_shown() == frames_at_key) delay(1);
+                std::printf("frame %lld %lld\n", key_at, video_sdl::backend().last_frame_real_ns());
                 std::fflush(stdout);
             }
         }
