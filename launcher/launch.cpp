@@ -106,7 +106,10 @@ void Run_Doom() {
 
     std::vector<std::string> args;
     if (static_cast<signed char>(parms5[0]) < '7') {
+        // A save made in an add-on's map loads only with that add-on: the
+        // same -file as a new game, left out with "NO Add-On's".
         args = {" ", "-loadgame", Save_Slot_Argument(parms5)};
+        if (parms6 == 0) args.insert(args.end(), {"-file", parms3});
     } else if (parms6 == 0) {
         args = {" ", "-devparm", "-warp", parms1, parms2, "-file", parms3, "-skill", parms4};
     } else {

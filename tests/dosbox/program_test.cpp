@@ -65,7 +65,11 @@ TEST_F(DosGameTest, NonZeroExitCodeEndsTheProgramWithOne) {
 TEST_F(DosGameTest, SavedGameFormUnderDosBox) {
     ProgramRun r = run("key g\nkey g\nkey Enter\nkey Esc\n");
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(read_host_file(t / "C/DOOM/RAN.TXT"), "C:\\DOOM\r\n -loadgame 1\r\n");  // Saved Game 2: slot 1
+    // Saved Game 2: slot 1, with the add-on reached through its link.
+    EXPECT_EQ(read_host_file(t / "C/DOOM/RAN.TXT"),
+              "C:\\DOOM\r\n"
+              " -loadgame 1 -file Y:\\DOOM\\ADDONS\\EVITER~1.WAD\r\n"
+              "+Y:\\DOOM\\ADDONS\\EVITER~1.WAD PWAD-evi\r\n");
 }
 
 TEST_F(DosGameTest, MissingDosBoxEndsWithErrorTwoAndTheHint) {

@@ -120,11 +120,13 @@ TEST_F(RunDoomTest, ArgumentListForms) {
     const Case cases[] = {
         {"7", 0, {"-devparm", "-warp", "1", "3", "-file", wad, "-skill", "4"}},
         {"7", 1, {"-devparm", "-warp", "1", "3", "-skill", "4"}},
-        // "Saved Game N" is the game's slot N - 1, doomsav0.dsg to doomsav5.dsg.
-        {"1", 0, {"-loadgame", "0"}},
-        {"2", 0, {"-loadgame", "1"}},
+        // "Saved Game N" is the game's slot N - 1, doomsav0.dsg to doomsav5.dsg,
+        // loaded with the add-on it was made in unless "NO Add-On's" is checked.
+        {"1", 0, {"-loadgame", "0", "-file", wad}},
+        {"2", 1, {"-loadgame", "1"}},
+        {"6", 0, {"-loadgame", "5", "-file", wad}},
         {"6", 1, {"-loadgame", "5"}},
-        {"\xb0", 0, {"-loadgame", "\xb0"}},  // compared as a signed character
+        {"\xb0", 0, {"-loadgame", "\xb0", "-file", wad}},  // compared as a signed character
         {"8", 0, {"-devparm", "-warp", "1", "3", "-file", wad, "-skill", "4"}},
     };
     std::vector<std::vector<std::string>> expected;
@@ -241,6 +243,30 @@ TEST_F(RunDoomTest, FailuresEndTheProgramWithDriveAndDirectoryRestored) {
         EXPECT_EQ(r.err, "The Tarnwick!: " + c.err + "\n");
         EXPECT_EQ(games().size(), c.games_run);
     }
+}
+
+TEST_F(RunDoomTest, SavedGameWithAddOnKeepsTheTailLimit) {
+    // ' -loadgame 0 -file ' is 19 characters: a 107-character path fills the
+    // 126 exactly, one more is error 8, and without the add-on it runs.
+    const std::string dir = "C:\\DOOM\\ADDONS\\";
+    const std::string fits = dir + std::string(107 - dir.size() - 4, 'X') + ".WAD";
+    const std::string over = dir + std::string(108 - dir.size() - 4, 'X') + ".WAD";
+    request("1", "1", fits, "1", "1", 0);
+    Run_Doom();
+    ASSERT_EQ(games().size(), 1u);
+    EXPECT_EQ(games()[0].size(), 5u);
+
+    request("1", "1", over, "1", "1", 0);
+    ChildResult r = run_in_child_reporting();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Error loading DOOM!  Error Number - ( 8 )[C:\\LAUNCH]");
+    EXPECT_NE(r.err.find("longer than the 126 characters"), std::string::npos) << r.err;
+    EXPECT_EQ(games().size(), 1u);
+
+    request("1", "1", over, "1", "1", 1);
+    Run_Doom();
+    ASSERT_EQ(games().size(), 2u);
+    EXPECT_EQ(games()[1], game(t / "c/DOOM", {"-loadgame", "0"}));
 }
 
 TEST_F(RunDoomTest, DoomExeThatCannotRunSaysWhy) {

@@ -231,10 +231,26 @@ TEST(Keyboard, CyclesAndTheThreeLaunchForms) {
 
     ASSERT_EQ(r.games.size(), 4u);
     EXPECT_EQ(r.games[0].args, warp_args(w, "2", "2", "A.WAD", "2"));
-    // Saved Game N is the game's slot N - 1.
-    EXPECT_EQ(r.games[1].args, (std::vector<std::string>{"-loadgame", "5"}));
+    // Saved Game N is the game's slot N - 1, with the add-on.
+    const std::string a = (w.addons() / "A.WAD").string();
+    EXPECT_EQ(r.games[1].args, (std::vector<std::string>{"-loadgame", "5", "-file", a}));
     EXPECT_EQ(r.games[2].args, warp_args(w, "2", "2", "A.WAD", "2"));
-    EXPECT_EQ(r.games[3].args, (std::vector<std::string>{"-loadgame", "0"}));
+    EXPECT_EQ(r.games[3].args, (std::vector<std::string>{"-loadgame", "0", "-file", a}));
+}
+
+TEST(Mouse, SavedGameTakesTheAddOnOnScreenUnlessNoAddOnsIsChecked) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    w.add_wad("B.WAD", "PWAD");
+    // B.WAD with Saved Game 1; back in the menu the list is at A.WAD again,
+    // then "NO Add-On's" is checked.
+    const RunResult r = w.run(lines({key("Down"), key("g"), key("Enter"), click(436, 386), key("Enter"),
+                                     key("Esc")}));
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    ASSERT_EQ(r.games.size(), 2u);
+    EXPECT_EQ(r.games[0].args,
+              (std::vector<std::string>{"-loadgame", "0", "-file", (w.addons() / "B.WAD").string()}));
+    EXPECT_EQ(r.games[1].args, (std::vector<std::string>{"-loadgame", "0"}));
 }
 
 TEST(Keyboard, LevelDetectionMarksAndClearsMarks) {

@@ -310,7 +310,8 @@ TEST(RealGame, SavedGameOneLoadsTheGamesFirstSlot) {
     ProgramRun r = run_program({TARNWICK_PROGRAM}, c, env, 120);
     std::string console = read_host_file(log);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err << console;
-    EXPECT_NE(console.find("=== args: -loadgame 0\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("=== args: -loadgame 0 -file " + doom + "/ADDONS/ALPHA.WAD\n"), std::string::npos)
+        << console;
     EXPECT_EQ(console.find("Could not load savegame"), std::string::npos) << console;
     const std::string second = read_host_file(doom + "/doomsav1.dsg");
     ASSERT_GT(second.size(), 43u) << console;
