@@ -275,18 +275,6 @@ Outcome failure(int dos_error, std::string reason = {}) { return {-1, dos_error,
 
 }  // namespace
 
-bool is_dos_program(const std::string& host_path) {
-    std::size_t slash = host_path.rfind('/');
-    std::string name = dos::to_upper(slash == std::string::npos ? host_path : host_path.substr(slash + 1));
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".COM") == 0) return true;
-    std::FILE* f = std::fopen(host_path.c_str(), "rb");
-    if (!f) return false;
-    char mz[2] = {0, 0};
-    bool dos = std::fread(mz, 1, 2, f) == 2 && mz[0] == 'M' && mz[1] == 'Z';
-    std::fclose(f);
-    return dos;
-}
-
 Host look_up(const Request& request, const std::string& folder) {
     Host host;
     host.command = dosbox_command();

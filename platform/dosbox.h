@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dos_program.h"
+
 namespace dosbox {
 
 struct Request {
@@ -86,9 +88,6 @@ struct Outcome {
 // What the result file's text (`result`, "" when there is none) says of the
 // planned run.
 Outcome outcome(const Request& request, const Plan& plan, const std::string& result);
-
-// True when the file starts with an MZ header or is named *.COM.
-bool is_dos_program(const std::string& host_path);
 
 // Runs the program in DOSBox and waits for it; nothing is printed.
 Outcome run(const Request& request);

@@ -61,6 +61,16 @@ std::uint32_t le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
+// The lump's name as the engines take it: up to the first NUL, upper case.
+std::string lump_name(const unsigned char* entry) {
+    std::string name;
+    for (int i = 8; i < 16 && entry[i] != 0; ++i) {
+        const char c = static_cast<char>(entry[i]);
+        name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return name;
+}
+
 }  // namespace
 
 Getenv process_env() {
@@ -155,6 +165,48 @@ WadKind wad_kind_of(const unsigned char* header, std::size_t length, std::uint64
     return WadKind::Other;
 }
 
+IwadLevels iwad_levels_of(const unsigned char* directory, std::size_t entries) {
+    bool map01 = false;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::string name = lump_name(directory + 16 * i);
+        if (name == "E1M1") return IwadLevels::Episodes;
+        if (name == "MAP01") map01 = true;
+    }
+    return map01 ? IwadLevels::Maps : IwadLevels::None;
+}
+
+IwadLevels iwad_levels(const std::string& path) {
+    if (wad_kind(path) != WadKind::Iwad) return IwadLevels::None;
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[12];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return IwadLevels::None;
+    std::uint64_t left = le32(h + 4);
+    in.seekg(le32(h + 8));
+    // The directory in parts: an IWAD's may hold thousands of entries.
+    std::vector<unsigned char> part(16 * 1024);
+    bool map01 = false;
+    while (left > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, part.size() / 16));
+        if (!in.read(reinterpret_cast<char*>(part.data()), static_cast<std::streamsize>(16 * n)))
+            return IwadLevels::None;
+        switch (iwad_levels_of(part.data(), n)) {
+            case IwadLevels::Episodes: return IwadLevels::Episodes;
+            case IwadLevels::Maps: map01 = true; break;
+            case IwadLevels::None: break;
+        }
+        left -= n;
+    }
+    return map01 ? IwadLevels::Maps : IwadLevels::None;
+}
+
+std::vector<std::string> wad_files(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const host_fs::Entry& e : host_fs::list(folder))
+        if (!e.is_dir && ends_with_wad(e.host_name)) names.push_back(e.host_name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<std::string> find_iwads(const std::vector<std::string>& places) {
     std::vector<std::string> found;
     std::set<std::string> seen;
@@ -166,11 +218,7 @@ std::vector<std::string> find_iwads(const std::vector<std::string>& places) {
             consider(place);
             continue;
         }
-        std::vector<std::string> names;
-        for (const host_fs::Entry& e : host_fs::list(place))
-            if (!e.is_dir && ends_with_wad(e.host_name)) names.push_back(e.host_name);
-        std::sort(names.begin(), names.end());
-        for (const std::string& n : names) consider(host_fs::join(place, n));
+        for (const std::string& n : wad_files(place)) consider(host_fs::join(place, n));
     }
     return found;
 }

@@ -63,6 +63,16 @@ enum class WadKind { Iwad, Pwad, Other };
 WadKind wad_kind(const std::string& path);
 // The same from the file's first `length` bytes (at most 12 are read) and its size.
 WadKind wad_kind_of(const unsigned char* header, std::size_t length, std::uint64_t file_size);
+// The levels an IWAD holds, by the lump names of its directory: Episodes when
+// it has E1M1 (DOOM), Maps when it has MAP01 and no E1M1 (DOOM II: the menu
+// starts ExMy levels, which such an IWAD does not have), None otherwise.
+enum class IwadLevels { None, Episodes, Maps };
+IwadLevels iwad_levels(const std::string& path);
+// The same from `entries` directory entries of 16 bytes each (offset, size,
+// an 8-byte name padded with NULs); names compared without regard to case.
+IwadLevels iwad_levels_of(const unsigned char* directory, std::size_t entries);
+// The names of the *.wad files (any case) in `folder`, in name order.
+std::vector<std::string> wad_files(const std::string& folder);
 // The IWADs in `places`: a file entry itself, a folder's *.wad files (any
 // case) in name order; each file once.
 std::vector<std::string> find_iwads(const std::vector<std::string>& places);

@@ -25,6 +25,14 @@ std::string wad(const std::string& magic, std::uint32_t lumps, std::uint32_t dir
     return h + std::string(extra, '\0');
 }
 
+// A WAD whose directory (right after the header) holds lumps of these
+// names, each empty.
+std::string wad_of(const std::string& magic, const std::vector<std::string>& names) {
+    std::string w = wad(magic, static_cast<std::uint32_t>(names.size()), 12);
+    for (const std::string& n : names) w += std::string(8, '\0') + (n + std::string(8, '\0')).substr(0, 8);
+    return w;
+}
+
 setup::Getenv env_of(const std::map<std::string, std::string>& vars) {
     return [vars](const std::string& name) -> std::optional<std::string> {
         auto it = vars.find(name);
@@ -76,6 +84,34 @@ TEST(WadKind, TheHeaderDecides) {
     }
     EXPECT_EQ(setup::wad_kind(t / "missing.wad"), setup::WadKind::Other);
     EXPECT_EQ(setup::wad_kind(t.make_dir("folder.wad")), setup::WadKind::Other);
+}
+
+TEST(Iwads, LevelsByTheDirectorysNames) {
+    TempDir t;
+    std::vector<std::string> long_dir(3000, "THINGS");
+    long_dir[5] = "MAP01";
+    long_dir[2500] = "E1M1";  // past the first part read
+    struct Case {
+        std::string bytes;
+        setup::IwadLevels levels;
+    } cases[] = {
+        {wad_of("IWAD", {"PLAYPAL", "E1M1", "THINGS"}), setup::IwadLevels::Episodes},
+        {wad_of("IWAD", {"PLAYPAL", "MAP01", "THINGS"}), setup::IwadLevels::Maps},
+        {wad_of("IWAD", {"map01"}), setup::IwadLevels::Maps},
+        {wad_of("IWAD", {"MAP01", "E1M1"}), setup::IwadLevels::Episodes},
+        {wad_of("IWAD", {std::string("MAP01\0XY", 8)}), setup::IwadLevels::Maps},  // bytes after the NUL
+        {wad_of("IWAD", {"MAP01X", "E1M10"}), setup::IwadLevels::None},
+        {wad_of("IWAD", {"MAP02", "E2M1"}), setup::IwadLevels::None},
+        {wad_of("IWAD", {}), setup::IwadLevels::None},
+        {wad_of("IWAD", long_dir), setup::IwadLevels::Episodes},
+        {wad_of("PWAD", {"MAP01"}), setup::IwadLevels::None},
+        {wad_of("IWAD", {"MAP01"}).substr(0, 20), setup::IwadLevels::None},  // directory cut short
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = t.write("w" + std::to_string(n++) + ".wad", c.bytes);
+        EXPECT_EQ(setup::iwad_levels(path), c.levels) << n;
+    }
 }
 
 TEST(Iwads, PlacesInTheEnginesOrderAndEachFileOnce) {
@@ -170,7 +206,9 @@ TEST(Desktop, ExecArgumentsAndNamesAreEscaped) {
 TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
     TempDir t;
     executable(t, "bin/chocolate-doom");
-    t.write("wads/doom2.wad", wad("IWAD", 0, 12));
+    const std::string doom2 = t.write("wads/doom2.wad", wad_of("IWAD", {"MAP01"}));
+    t.write("maps/DOOM2.WAD", wad_of("IWAD", {"MAP01"}));
+    t.write("wads/freedoom1.wad", wad_of("IWAD", {"E1M1"}));
     const std::string pwad = t.write("wads/addon.wad", wad("PWAD", 0, 12));
     const std::map<std::string, std::string> base = {{"HOME", t / "home"}, {"PATH", t / "bin"},
                                                      {"DOOMWADDIR", t / "wads"}};
@@ -187,10 +225,12 @@ TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
     } cases[] = {
         {{}, with({{"PATH", t / "nothing"}}), 1,
          {"no DOOM engine found", "sudo apt install chocolate-doom", "crispy-doom"}},
-        {{"--engine", "woof"}, base, 1, {"no DOOM engine \"woof\"", "sudo apt install chocolate-doom"}},
+        {{"--engine", "woof"}, base, 1, {"no DOOM engine woof (", "sudo apt install chocolate-doom"}},
         {{}, with({{"DOOMWADDIR", t / "nothing"}}), 1, {"no IWAD found", t / "nothing", "sudo apt install freedoom"}},
         {{"--iwad", pwad}, base, 1, {"is an add-on (a PWAD)", "sudo apt install freedoom"}},
         {{"--iwad", t / "none.wad"}, base, 1, {"is no IWAD"}},
+        {{"--iwad", doom2}, base, 1, {"doom2.wad holds DOOM II's levels (MAP01, and no E1M1)", "freedoom"}},
+        {{}, with({{"DOOMWADDIR", t / "maps"}}), 1, {"no DOOM IWAD found", "DOOM II's levels", t / "maps/DOOM2.WAD"}},
         {{"--frobnicate"}, base, 2, {"unknown option --frobnicate", "Usage: tarnwick-setup"}},
         {{"--engine"}, base, 2, {"--engine needs a value"}},
         {{"--force=yes"}, base, 2, {"--force takes no value"}},
@@ -211,4 +251,7 @@ TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
     EXPECT_EQ(setup::run({}, env_of(base), kNoSystem, "", out, err), 0) << err.str();
     EXPECT_TRUE(fs::exists(t / "home/DOOM/DOOM.EXE"));
     EXPECT_NE(out.str().find("cd '" + t / "home/DOOM" + "' && tarnwick"), std::string::npos) << out.str();
+    // The DOOM IWAD, though DOOM II's sorts first; the other is said to be left out.
+    EXPECT_NE(read_host_file(t / "home/DOOM/DOOM.EXE").find("-iwad '" + t / "wads/freedoom1.wad'"), std::string::npos);
+    EXPECT_NE(out.str().find("left out, DOOM II's levels only:\n     " + doom2), std::string::npos) << out.str();
 }

@@ -159,6 +159,10 @@ TEST_F(Home, OwnFilesAreRewrittenOthersOnlyWithForce) {
     ASSERT_EQ(again.exit_code, 0) << again.err;
     EXPECT_NE(read_host_file(folder + "/DOOM.EXE").find("another.wad"), std::string::npos);
     EXPECT_TRUE(fs::exists(folder + "/ADDONS/keep.wad"));
+    // Its add-on is counted, not asked for again.
+    EXPECT_NE(again.out.find("ADDONS/       kept: 1 add-on\n"), std::string::npos) << again.out;
+    EXPECT_EQ(again.out.find("Put at least one add-on"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("Start the menu with:\n  cd "), std::string::npos) << again.out;
 
     // A user's own shim, under a name the menu takes for DOOM.EXE, and a
     // TARNWICK.INI of their own: both refused, nothing written.
