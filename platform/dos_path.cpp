@@ -111,6 +111,15 @@ bool is_valid_83(const std::string& name) {
     return valid(base) && valid(ext);
 }
 
+bool is_device_name(const std::string& name) {
+    const std::string base = to_upper(name.substr(0, name.find('.')));
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CLOCK$", "EMMXXXX0"}) {
+        if (base == device) return true;
+    }
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
 std::vector<std::string> dos_names(const std::vector<std::string>& host_names) {
     std::vector<std::size_t> order(host_names.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -36,6 +36,11 @@ std::string to_upper(const std::string& text);
 // Lower-case letters count as valid (DOS reports them upper-cased).
 bool is_valid_83(const std::string& name);
 
+// True when DOS takes `name` for a device whatever its extension and case:
+// CON, PRN, AUX, NUL, CLOCK$, COM1 to COM9, LPT1 to LPT9 and EMMXXXX0 (the
+// expanded memory driver), so "con.wad" opens the console, not a file.
+bool is_device_name(const std::string& name);
+
 // The DOS names of one folder's entries, in the same order as `host_names`.
 // Valid 8.3 names are upper-cased; every other name (and a second name that
 // differs from an earlier one only by case) gets an alias "BASE~N.EXT" with

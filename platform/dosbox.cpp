@@ -88,6 +88,22 @@ bool plain_dos_name(const std::string& name) {
     return name != "." && name != ".." && dos::is_valid_83(name);
 }
 
+// A plain name that DOSBox, reading it in a host folder, cannot take for
+// something else: no device (CON.WAD opens the console) and nothing like an
+// alias (MAP~1.WAD may be DOSBox's own name for a sibling).
+bool trusted_dos_name(const std::string& name) {
+    return plain_dos_name(name) && !dos::is_device_name(name) && name.find('~') == std::string::npos;
+}
+
+// A name for a link on the spare drive: a device name gets a '~' in front
+// ("CON.WAD" becomes "~CON.WAD"), so the program opens the file.
+std::string link_name(const std::string& dos_name) {
+    if (!dos::is_device_name(dos_name)) return dos_name;
+    const std::size_t dot = dos_name.find('.');
+    std::string base = ("~" + dos_name.substr(0, dot)).substr(0, 8);
+    return dot == std::string::npos ? base : base + dos_name.substr(dot);
+}
+
 std::string drive_letter_of(const std::string& arg, char current) {
     if (arg.size() >= 2 && arg[1] == ':') return std::string(1, static_cast<char>(arg[0] & ~0x20));
     return std::string(1, current);
@@ -97,21 +113,29 @@ std::string without_drive(const std::string& arg) {
     return arg.size() >= 2 && arg[1] == ':' ? arg.substr(2) : arg;
 }
 
-// True when DOSBox, with the current drive mounted on its folder, finds the
-// host file through the path as written: same drive, and every part a plain
-// 8.3 name equal (ignoring case) to the host name it stands for. Our aliases
-// for long names need not be DOSBox's.
-bool dosbox_reaches(const Request& request, const std::string& arg, const std::string& host) {
-    if (drive_letter_of(arg, request.drive)[0] != request.drive) return false;
+// The host file's path below the current drive's root, split in its parts;
+// false when it is not under it.
+bool parts_below_root(const Request& request, const std::string& host, std::vector<std::string>* parts) {
     std::string root = request.drive_root;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     std::string prefix = root == "/" ? root : root + "/";
-    if (host.compare(0, prefix.size(), prefix) != 0) return false;
-    std::vector<std::string> host_parts = split(host.substr(prefix.size()), "/");
+    if (root.empty() || host.compare(0, prefix.size(), prefix) != 0) return false;
+    *parts = split(host.substr(prefix.size()), "/");
+    return true;
+}
+
+// True when DOSBox, with the current drive mounted on its folder, finds the
+// host file through the path as written: same drive, every part a plain 8.3
+// name equal (ignoring case) to the host name it stands for, none it could
+// take for another file. Our aliases for long names need not be DOSBox's.
+bool dosbox_reaches(const Request& request, const std::string& arg, const std::string& host, const HostFile& file) {
+    if (drive_letter_of(arg, request.drive)[0] != request.drive || file.case_twin) return false;
+    std::vector<std::string> host_parts;
+    if (!parts_below_root(request, host, &host_parts)) return false;
     std::vector<std::string> dos_parts = split(without_drive(arg), "\\/");
     if (host_parts.size() != dos_parts.size()) return false;
     for (std::size_t i = 0; i < host_parts.size(); ++i) {
-        if (!plain_dos_name(host_parts[i]) || !plain_dos_name(dos_parts[i])) return false;
+        if (!trusted_dos_name(host_parts[i]) || !trusted_dos_name(dos_parts[i])) return false;
         if (dos::to_upper(host_parts[i]) != dos::to_upper(dos_parts[i])) return false;
     }
     return true;
@@ -125,9 +149,10 @@ std::string dos_name_of(const Host& host, const std::string& path) {
     return plain_dos_name(name) ? dos::to_upper(name) : "FILE";
 }
 
-bool is_regular_file(const Host& host, const std::string& path) {
+const HostFile& file_of(const Host& host, const std::string& path) {
+    static const HostFile none;
     auto it = host.files.find(path);
-    return it != host.files.end() && it->second.regular;
+    return it == host.files.end() ? none : it->second;
 }
 
 // The spare drive: links to files DOSBox could not name as the caller did,
@@ -137,24 +162,31 @@ public:
     SpareDrive(const Host& host, std::string folder, char letter, std::vector<Link>* links)
         : host_(host), folder_(std::move(folder)), letter_(letter), links_(links) {}
 
-    // Plans a link to the host file and returns the DOS path it has there, ""
-    // when there is no room for it. The path keeps the caller's folders where
-    // they are plain 8.3 names ("C:\DOOM\ADDONS\EVITER~1.WAD" becomes
-    // "Y:\DOOM\ADDONS\EVITER~1.WAD"), so the program sees nearly the text it
-    // was given.
+    // Plans a link to the host file and returns the DOS path it has there.
+    // The path keeps the caller's folders where they are plain 8.3 names
+    // ("C:\DOOM\ADDONS\EVITER~1.WAD" becomes "Y:\DOOM\ADDONS\EVITER~1.WAD"),
+    // so the program sees nearly the text it was given; where that cannot be
+    // (a part no plain name or a device, the batch's own names, the place
+    // taken), it goes in a numbered folder under the file's DOS name.
     std::string link(const std::string& dos_path, const std::string& target) {
         std::vector<std::string> parts = split(without_drive(dos_path), "\\/");
         bool plain = !parts.empty();
         for (std::string& p : parts) {
-            plain = plain && plain_dos_name(p);
+            plain = plain && plain_dos_name(p) && !dos::is_device_name(p);
             p = dos::to_upper(p);
         }
-        if (plain && parts.size() == 1 && (parts[0] == BATCH_NAME || parts[0] == RESULT_NAME)) plain = false;
+        if (plain && (parts[0] == BATCH_NAME || parts[0] == RESULT_NAME)) plain = false;
         if (plain) {
             std::string result = place(parts, target);
             if (!result.empty()) return result;
         }
-        return place({"~TW" + std::to_string(++fallbacks_), dos_name_of(host_, target)}, target);
+        // A fresh numbered folder is free unless a link of that name stands
+        // at the top; the next number then is.
+        const std::string name = link_name(dos_name_of(host_, target));
+        for (;;) {
+            std::string result = place({"~TW" + std::to_string(++fallbacks_), name}, target);
+            if (!result.empty()) return result;
+        }
     }
 
 private:
@@ -275,6 +307,33 @@ Outcome failure(int dos_error, std::string reason = {}) { return {-1, dos_error,
 
 }  // namespace
 
+namespace {
+
+// True when `name` is in the listing of `folder` and another entry there has
+// the same name when case is ignored; false with host->error set when the
+// folder cannot be listed.
+bool has_case_twin(const std::string& folder, const std::string& name, Host* host) {
+    host_fs::Failure why;
+    std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(folder, &why);
+    if (!listing) {
+        host->error = why.error != 0 ? why.error : EIO;
+        host->error_path = why.path.empty() ? folder : why.path;
+        return false;
+    }
+    const std::string upper = dos::to_upper(name);
+    for (const host_fs::Name& e : listing->names()) {
+        if (e.host_name != name && dos::to_upper(e.host_name) == upper) return true;
+    }
+    return false;
+}
+
+std::string parent_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
 Host look_up(const Request& request, const std::string& folder) {
     Host host;
     host.command = dosbox_command();
@@ -285,12 +344,31 @@ Host look_up(const Request& request, const std::string& folder) {
         if (path.empty() || host.files.count(path)) continue;
         HostFile& file = host.files[path];
         struct stat st;
-        file.regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        std::size_t slash = path.rfind('/');
-        std::shared_ptr<const host_fs::Listing> listing =
-            host_fs::cached_list(slash == 0 ? "/" : path.substr(0, slash));
-        if (const host_fs::Name* e = listing ? listing->find_host(path.substr(slash + 1)) : nullptr) {
-            file.dos_name = e->dos_name;
+        if (::stat(path.c_str(), &st) != 0) {
+            // Only a file that is not there is no file; any other failure
+            // leaves the plan without an answer.
+            if (errno == ENOENT || errno == ENOTDIR) continue;
+            host.error = errno;
+            host.error_path = path;
+            return host;
+        }
+        file.regular = S_ISREG(st.st_mode);
+        if (!file.regular) continue;
+        host_fs::Failure why;
+        std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(parent_of(path), &why);
+        if (!listing) {
+            host.error = why.error != 0 ? why.error : EIO;
+            host.error_path = why.path.empty() ? parent_of(path) : why.path;
+            return host;
+        }
+        if (const host_fs::Name* e = listing->find_host(path.substr(path.rfind('/') + 1))) file.dos_name = e->dos_name;
+        std::vector<std::string> parts;
+        if (!parts_below_root(request, path, &parts)) continue;
+        std::string at = path;
+        for (std::size_t i = parts.size(); i-- > 0 && !file.case_twin;) {
+            file.case_twin = has_case_twin(parent_of(at), parts[i], &host);
+            if (host.error != 0) return host;
+            at = parent_of(at);
         }
     }
     return host;
@@ -302,6 +380,8 @@ Plan plan(const Request& request, const Host& host) {
         plan.dos_error = error;
         return plan;
     };
+    // What the host could not tell may be a file DOSBox finds another one for.
+    if (host.error != 0) return failed(dos::error_from_errno(host.error));
     plan.spare = request.drive == 'Y' ? 'X' : 'Y';
     const std::string spare_folder = host.folder + "/spare";
     plan.mounts = {{request.drive, host.folder + "/drive", request.drive_root}, {plan.spare, spare_folder, ""}};
@@ -314,21 +394,20 @@ Plan plan(const Request& request, const Host& host) {
     plan.program = request.program;
     std::string program_name = request.program_host_path.substr(request.program_host_path.rfind('/') + 1);
     bool plain_program = request.program.find_first_of("\\/:") == std::string::npos &&
-                         plain_dos_name(program_name) &&
+                         trusted_dos_name(program_name) && !file_of(host, request.program_host_path).case_twin &&
                          dos::to_upper(program_name) == dos::to_upper(request.program);
     if (!plain_program) {
-        plan.program = links.link("\\~PROG\\" + dos_name_of(host, request.program_host_path),
+        plan.program = links.link("\\~PROG\\" + link_name(dos_name_of(host, request.program_host_path)),
                                   request.program_host_path);
-        if (plan.program.empty()) return failed(dos::ERR_GENERAL_FAILURE);
     }
 
     // Path arguments DOSBox would not find as written are linked in.
     for (std::size_t i = 0; i < request.args.size(); ++i) {
         std::string arg = request.args[i];
         std::string target = i < request.host_args.size() ? request.host_args[i] : std::string();
-        if (!target.empty() && is_regular_file(host, target) && !dosbox_reaches(request, arg, target)) {
-            std::string linked = links.link(arg, target);
-            if (!linked.empty()) arg = linked;
+        if (!target.empty() && file_of(host, target).regular &&
+            !dosbox_reaches(request, arg, target, file_of(host, target))) {
+            arg = links.link(arg, target);
         }
         plan.tail += " " + arg;
     }

@@ -28,6 +28,10 @@ struct Request {
 struct HostFile {
     bool regular = false;  // a regular file (links followed)
     std::string dos_name;  // the DOS name its folder lists it under; "" when it is not listed there
+    // Below the current drive's root, its name or that of a folder on its
+    // way is shared with a sibling when case is ignored (MAP.WAD and
+    // map.wad): DOSBox may open either.
+    bool case_twin = false;
 };
 
 // What a plan needs besides the request.
@@ -35,6 +39,11 @@ struct Host {
     std::string command = "dosbox";          // DOSBox's command, looked up on PATH
     std::string folder;                      // the run's own empty folder: everything made goes in it
     std::map<std::string, HostFile> files;   // by host path; a file not here is no regular file
+    // When the host could not say what a file is (a failed stat, a folder
+    // that could not be listed): its errno and the path; nothing may be
+    // planned then, as a file taken for missing would be passed on unlinked.
+    int error = 0;
+    std::string error_path;
 };
 
 // Reads the host: the command from TARNWICK_DOSBOX, and the program's file and
@@ -50,8 +59,9 @@ struct Mount {
     std::string link_to;  // for a link: the host folder it leads to; "" for a folder of its own
 };
 
-// A file DOSBox could not reach as the caller named it, given to the program
-// through a link on the spare drive.
+// A file DOSBox could not reach as the caller named it (a long name, another
+// drive, a DOS device name such as CON.WAD, a case twin, a name like an
+// alias), given to the program through a link on the spare drive.
 struct Link {
     std::string dos_path;  // what the program is given: "Y:\DOOM\ADDONS\EVITER~1.WAD"
     std::string file;      // the link itself: the spare folder's host path for it

@@ -70,6 +70,16 @@ TEST(Valid83, Table) {
     for (const auto& [name, valid] : cases) EXPECT_EQ(is_valid_83(name), valid) << name;
 }
 
+TEST(DeviceName, Table) {
+    const std::pair<const char*, bool> cases[] = {
+        {"CON", true},      {"con.wad", true},   {"Nul.WAD", true},  {"AUX.TXT", true},  {"prn", true},
+        {"COM1.WAD", true}, {"lpt9.wad", true},  {"CLOCK$", true},   {"EMMXXXX0", true}, {"COM0.WAD", false},
+        {"COM10", false},   {"LPT.WAD", false},  {"CONS.WAD", false}, {"XCON.WAD", false}, {"MAP.CON", false},
+        {"", false},
+    };
+    for (const auto& [name, device] : cases) EXPECT_EQ(is_device_name(name), device) << name;
+}
+
 TEST(DosNames, ValidNamesUpperCasedOthersAliased) {
     std::vector<std::string> host = {"doom.wad", "Eviternity.wad", "my map;$(rm).wad", ".hidden.wad",
                                      "README", "x.backup", "\xc3\xa9t\xc3\xa9.wad"};

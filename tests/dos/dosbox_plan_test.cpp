@@ -28,6 +28,22 @@ dosbox::Host host() {
         {"/d/~TWRUN.BAT", {true, "~TWRUN.BAT"}},
         {"/d/unlisted map.wad", {true, ""}},
         {"/d/unlisted.wad", {true, ""}},
+        // Names DOSBox would read as something else than the host file.
+        {"/c/DOOM/ADDONS/CON.WAD", {true, "CON.WAD"}},
+        {"/c/DOOM/ADDONS/nul.wad", {true, "NUL.WAD"}},
+        {"/c/DOOM/ADDONS/Aux.Wad", {true, "AUX.WAD"}},
+        {"/c/DOOM/ADDONS/COM1.WAD", {true, "COM1.WAD"}},
+        {"/c/DOOM/ADDONS/lpt1.wad", {true, "LPT1.WAD"}},
+        {"/c/DOOM/ADDONS/PRN.WAD", {true, "PRN.WAD"}},
+        {"/c/CON/MAP.WAD", {true, "MAP.WAD"}},
+        {"/c/DOOM/ADDONS/MAP.WAD", {true, "MAP.WAD", true}},
+        {"/c/DOOM/ADDONS/map.wad", {true, "MAP~1.WAD", true}},
+        {"/c/DOOM/ADDONS/EVITER~2.WAD", {true, "EVITER~2.WAD"}},
+        {"/c/~TWRUN.BAT/Eviternity.wad", {true, "EVITER~1.WAD"}},
+        {"/c/~TWRES.TXT/PLAIN.WAD", {true, "PLAIN.WAD"}},
+        {"/d/~TW1", {true, "~TW1"}},
+        {"/c/DOOM/CON.EXE", {true, "CON.EXE"}},
+        {"/c/DOOM/doom.exe", {true, "DOOM~1.EXE", true}},
     };
     return h;
 }
@@ -187,6 +203,66 @@ TEST(DosBoxPlan, FilesDosBoxCannotReachAsNamedAreLinkedOnTheSpareDrive) {
     }
 }
 
+TEST(DosBoxPlan, NamesDosBoxWouldTakeForAnotherFileAreLinkedUnderSafeNames) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> host_args;
+        const char* tail;
+        std::vector<std::string> links;
+    };
+    const Case cases[] = {
+        // Devices, any case: a '~' in front of the name.
+        {{"C:\\DOOM\\ADDONS\\CON.WAD", "c:\\doom\\addons\\nul.wad", "\\DOOM\\ADDONS\\AUX.WAD"},
+         {"/c/DOOM/ADDONS/CON.WAD", "/c/DOOM/ADDONS/nul.wad", "/c/DOOM/ADDONS/Aux.Wad"},
+         " Y:\\~TW1\\~CON.WAD Y:\\~TW2\\~NUL.WAD Y:\\~TW3\\~AUX.WAD",
+         {"Y:\\~TW1\\~CON.WAD /tmp/run/spare/~TW1/~CON.WAD -> /c/DOOM/ADDONS/CON.WAD",
+          "Y:\\~TW2\\~NUL.WAD /tmp/run/spare/~TW2/~NUL.WAD -> /c/DOOM/ADDONS/nul.wad",
+          "Y:\\~TW3\\~AUX.WAD /tmp/run/spare/~TW3/~AUX.WAD -> /c/DOOM/ADDONS/Aux.Wad"}},
+        {{"C:\\DOOM\\ADDONS\\COM1.WAD", "C:\\DOOM\\ADDONS\\LPT1.WAD", "C:\\DOOM\\ADDONS\\PRN.WAD", "C:\\CON\\MAP.WAD"},
+         {"/c/DOOM/ADDONS/COM1.WAD", "/c/DOOM/ADDONS/lpt1.wad", "/c/DOOM/ADDONS/PRN.WAD", "/c/CON/MAP.WAD"},
+         " Y:\\~TW1\\~COM1.WAD Y:\\~TW2\\~LPT1.WAD Y:\\~TW3\\~PRN.WAD Y:\\~TW4\\MAP.WAD",
+         {"Y:\\~TW1\\~COM1.WAD /tmp/run/spare/~TW1/~COM1.WAD -> /c/DOOM/ADDONS/COM1.WAD",
+          "Y:\\~TW2\\~LPT1.WAD /tmp/run/spare/~TW2/~LPT1.WAD -> /c/DOOM/ADDONS/lpt1.wad",
+          "Y:\\~TW3\\~PRN.WAD /tmp/run/spare/~TW3/~PRN.WAD -> /c/DOOM/ADDONS/PRN.WAD",
+          "Y:\\~TW4\\MAP.WAD /tmp/run/spare/~TW4/MAP.WAD -> /c/CON/MAP.WAD"}},
+        // Case twins, and a host name like an alias: each its own file.
+        {{"C:\\DOOM\\ADDONS\\MAP.WAD", "C:\\DOOM\\ADDONS\\MAP~1.WAD", "C:\\DOOM\\ADDONS\\EVITER~2.WAD"},
+         {"/c/DOOM/ADDONS/MAP.WAD", "/c/DOOM/ADDONS/map.wad", "/c/DOOM/ADDONS/EVITER~2.WAD"},
+         " Y:\\DOOM\\ADDONS\\MAP.WAD Y:\\DOOM\\ADDONS\\MAP~1.WAD Y:\\DOOM\\ADDONS\\EVITER~2.WAD",
+         {"Y:\\DOOM\\ADDONS\\MAP.WAD /tmp/run/spare/DOOM/ADDONS/MAP.WAD -> /c/DOOM/ADDONS/MAP.WAD",
+          "Y:\\DOOM\\ADDONS\\MAP~1.WAD /tmp/run/spare/DOOM/ADDONS/MAP~1.WAD -> /c/DOOM/ADDONS/map.wad",
+          "Y:\\DOOM\\ADDONS\\EVITER~2.WAD /tmp/run/spare/DOOM/ADDONS/EVITER~2.WAD -> /c/DOOM/ADDONS/EVITER~2.WAD"}},
+        // Folders with the spare drive's own names.
+        {{"C:\\~TWRUN.BAT\\EVITER~1.WAD", "C:\\~TWRES.TXT\\PLAIN.WAD"},
+         {"/c/~TWRUN.BAT/Eviternity.wad", "/c/~TWRES.TXT/PLAIN.WAD"},
+         " Y:\\~TW1\\EVITER~1.WAD Y:\\~TW2\\PLAIN.WAD",
+         {"Y:\\~TW1\\EVITER~1.WAD /tmp/run/spare/~TW1/EVITER~1.WAD -> /c/~TWRUN.BAT/Eviternity.wad",
+          "Y:\\~TW2\\PLAIN.WAD /tmp/run/spare/~TW2/PLAIN.WAD -> /c/~TWRES.TXT/PLAIN.WAD"}},
+        // A link standing where a numbered folder would go: the next number.
+        {{"D:\\~TW1", "D:\\unlisted map.wad"},
+         {"/d/~TW1", "/d/unlisted map.wad"},
+         " Y:\\~TW1 Y:\\~TW2\\FILE",
+         {"Y:\\~TW1 /tmp/run/spare/~TW1 -> /d/~TW1", "Y:\\~TW2\\FILE /tmp/run/spare/~TW2/FILE -> /d/unlisted map.wad"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        dosbox::Plan p = dosbox::plan(request(c.args, c.host_args), host());
+        EXPECT_EQ(p.dos_error, 0);
+        EXPECT_EQ(p.tail, c.tail);
+        EXPECT_EQ(links(p), c.links);
+    }
+}
+
+TEST(DosBoxPlan, NothingIsPlannedWhenTheHostCouldNotSay) {
+    dosbox::Host h = host();
+    h.error = EIO;
+    h.error_path = "/c/DOOM/ADDONS/PLAIN.WAD";
+    dosbox::Plan p = dosbox::plan(request({"C:\\DOOM\\ADDONS\\PLAIN.WAD"}, {"/c/DOOM/ADDONS/PLAIN.WAD"}), h);
+    EXPECT_EQ(p.dos_error, 31);
+    EXPECT_TRUE(p.command.empty());
+    EXPECT_TRUE(p.batch.empty());
+}
+
 TEST(DosBoxPlan, AProgramNotNamedPlainlyRunsThroughALink) {
     struct Case {
         const char* program;
@@ -201,6 +277,10 @@ TEST(DosBoxPlan, AProgramNotNamedPlainlyRunsThroughALink) {
          {"Y:\\~PROG\\DOOMGA~1.EXE /tmp/run/spare/~PROG/DOOMGA~1.EXE -> /c/DOOM/Doom Game.exe"}},
         {"\\DOOM\\DOOM.EXE", "/c/DOOM/DOOM.EXE", "Y:\\~PROG\\DOOM.EXE",
          {"Y:\\~PROG\\DOOM.EXE /tmp/run/spare/~PROG/DOOM.EXE -> /c/DOOM/DOOM.EXE"}},
+        {"CON.EXE", "/c/DOOM/CON.EXE", "Y:\\~PROG\\~CON.EXE",
+         {"Y:\\~PROG\\~CON.EXE /tmp/run/spare/~PROG/~CON.EXE -> /c/DOOM/CON.EXE"}},
+        {"doom.exe", "/c/DOOM/doom.exe", "Y:\\~PROG\\DOOM~1.EXE",
+         {"Y:\\~PROG\\DOOM~1.EXE /tmp/run/spare/~PROG/DOOM~1.EXE -> /c/DOOM/doom.exe"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
@@ -278,6 +358,27 @@ TEST(DosBoxResult, TheResultFileGivesTheExitCodeOrWhyThereIsNone) {
         EXPECT_EQ(o.dos_error, c.error);
         EXPECT_EQ(o.reason, c.reason);
     }
+}
+
+TEST(DosBoxHost, LookUpFindsCaseTwinsBelowTheDrivesRoot) {
+    TempDir t;
+    const std::string twin = t.write("c/DOOM/ADDONS/MAP.WAD", "PWAD");
+    t.write("c/DOOM/ADDONS/map.wad", "PWAD");
+    const std::string alone = t.write("c/DOOM/ADDONS/ONE.WAD", "PWAD");
+    const std::string in_twin = t.write("c/DOOM/Maps/X.WAD", "PWAD");
+    t.make_dir("c/DOOM/MAPS");
+    // Above the drive's root, twins do not matter: DOSBox does not name those folders.
+    const std::string above = t.write("A/c2/Y.WAD", "PWAD");
+    t.make_dir("a");
+    dosbox::Request r = request({"a", "b", "c", "d"}, {twin, alone, in_twin, above});
+    r.drive_root = t / "c";
+    r.program_host_path = alone;
+    dosbox::Host h = dosbox::look_up(r, "/tmp/run");
+    EXPECT_EQ(h.error, 0);
+    EXPECT_TRUE(h.files[twin].case_twin);
+    EXPECT_FALSE(h.files[alone].case_twin);
+    EXPECT_TRUE(h.files[in_twin].case_twin);
+    EXPECT_FALSE(h.files[above].case_twin);
 }
 
 TEST(DosBoxHost, LookUpTellsRegularFilesAndTheirDosNames) {
