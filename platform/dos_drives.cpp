@@ -123,7 +123,7 @@ void init_map() {
         std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(host);
         const host_fs::Name* e = listing ? listing->find_host(part) : nullptr;
         if (!e || !e->is_dir) break;
-        g_map.cwd[best].push_back(e->dos_name);
+        g_map.cwd[best].emplace_back(e->dos_name);
         host = host_fs::join(host, part);
     }
 }
@@ -226,7 +226,7 @@ bool walk(const Parsed& parsed, bool allow_missing, std::string* host, std::vect
             return false;
         }
         *host = host_fs::join(*host, e->host_name);
-        if (dos_parts) dos_parts->push_back(e->dos_name);
+        if (dos_parts) dos_parts->emplace_back(e->dos_name);
     }
     return true;
 }
@@ -443,7 +443,6 @@ int find_first(const std::string& pattern, FindRecord* record, unsigned attrib) 
     *record = FindRecord{};
     PathParts split = split_path(pattern);
     std::string folder = split.drive + split.dir;
-    std::string wanted = split.name + split.ext;
     Parsed parsed;
     if (!parse(folder.empty() ? std::string(".") : folder, &parsed)) return -1;
     std::string host;
@@ -464,25 +463,28 @@ int find_first(const std::string& pattern, FindRecord* record, unsigned attrib) 
         return -1;
     }
     record->folder = host;
-    const std::vector<host_fs::Name>& names = record->listing->names();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const host_fs::Name& e = names[i];
-        if (e.is_dir && !(attrib & FA_DIREC)) continue;
-        if (e.hidden && !(attrib & FA_HIDDEN)) continue;
-        if (wanted.empty() || !wildcard_match(wanted, e.dos_name)) continue;
-        record->matches.push_back(static_cast<std::uint32_t>(i));
-    }
+    record->wanted = split.name + split.ext;
+    record->mask = attrib;
     return find_next(record);
 }
 
 int find_next(FindRecord* record) {
-    if (!record->listing || record->next >= record->matches.size()) {
-        set_last_error(ERR_NO_MORE_FILES);
-        return -1;
+    if (record->listing && !record->wanted.empty()) {
+        const std::vector<host_fs::Name>& names = record->listing->names();
+        const Wildcard wanted(record->wanted);
+        for (std::size_t i = record->next; i < names.size(); ++i) {
+            const host_fs::Name& e = names[i];
+            if (e.is_dir && !(record->mask & FA_DIREC)) continue;
+            if (e.hidden && !(record->mask & FA_HIDDEN)) continue;
+            if (!wanted.matches(e.dos_name)) continue;
+            record->name = e.dos_name;
+            record->found = i;
+            record->next = i + 1;
+            return 0;
+        }
     }
-    record->name = record->listing->names()[record->matches[record->next]].dos_name;
-    ++record->next;
-    return 0;
+    set_last_error(ERR_NO_MORE_FILES);
+    return -1;
 }
 
 namespace {
@@ -492,8 +494,11 @@ namespace {
 host_fs::Entry reported(const FindRecord& record) {
     host_fs::Entry details;
     if (!record.listing || record.next == 0) return details;
-    const host_fs::Name& e = record.listing->names()[record.matches[record.next - 1]];
-    if (!host_fs::entry_details(record.folder, e, &details)) static_cast<host_fs::Name&>(details) = e;
+    const host_fs::Name& e = record.listing->names()[record.found];
+    if (!host_fs::entry_details(record.folder, e, &details)) {
+        details.is_dir = e.is_dir;
+        details.hidden = e.hidden;
+    }
     return details;
 }
 

@@ -139,12 +139,14 @@ struct FindRecord {
     // search that wants names only costs no call per file.
     unsigned attrib() const;
     std::uint32_t size() const;
-    // Search state: the folder's listing and the matches in it, in ascending
-    // name order.
+    // Search state: the folder's listing, what is looked for, and where in
+    // the listing (ascending name order) the search stands.
     std::string folder;
     std::shared_ptr<const host_fs::Listing> listing;
-    std::vector<std::uint32_t> matches;
-    std::size_t next = 0;
+    std::string wanted;
+    unsigned mask = 0;
+    std::size_t next = 0;   // where the search goes on
+    std::size_t found = 0;  // the entry reported last, when next > 0
 };
 
 // Starts a search for `pattern` (a DOS path whose last part may hold

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <numeric>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace dos {
 
@@ -15,60 +15,145 @@ bool is_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Characters DOS accepts in a name or extension besides letters and digits.
 bool is_name_char(char c) {
     if (is_letter(c) || (c >= '0' && c <= '9')) return true;
     return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
-// Upper-cases and replaces what DOS does not allow with '_'; spaces and dots
-// are dropped; a multi-byte UTF-8 character becomes one '_'.
-std::string alias_chars(const std::string& text) {
-    std::string out;
+// Appends `text` upper-cased to *out, what DOS does not allow replaced with
+// '_'; spaces and dots are dropped; a multi-byte UTF-8 character becomes one '_'.
+void append_alias_chars(std::string_view text, std::string* out) {
     for (char c : text) {
         unsigned char b = static_cast<unsigned char>(c);
         if (c == ' ' || c == '.') continue;
         if (b >= 0x80 && b < 0xC0) continue;  // UTF-8 continuation byte
-        out += is_name_char(c) ? upper(c) : '_';
+        out->push_back(is_name_char(c) ? upper(c) : '_');
     }
-    return out;
 }
 
 // Fixed-width template of one part of a wildcard pattern: '*' fills the rest
 // with '?'; a shorter part is padded with blanks.
-std::string pattern_template(const std::string& part, std::size_t width) {
-    std::string t;
+void pattern_template(std::string_view part, char* t, std::size_t width) {
+    std::size_t n = 0;
     for (char c : part) {
-        if (t.size() == width) break;
+        if (n == width) break;
         if (c == '*') {
-            t.append(width - t.size(), '?');
+            while (n < width) t[n++] = '?';
             break;
         }
-        t += upper(c);
+        t[n++] = upper(c);
     }
-    t.append(width - t.size(), ' ');
-    return t;
+    while (n < width) t[n++] = ' ';
 }
 
-bool match_part(const std::string& pattern, const std::string& part, std::size_t width) {
+bool match_part(const char* t, std::string_view part, std::size_t width) {
     if (part.size() > width) return false;
-    std::string t = pattern_template(pattern, width);
-    std::string p = to_upper(part);
-    p.append(width - p.size(), ' ');
     for (std::size_t i = 0; i < width; ++i) {
-        if (t[i] != '?' && t[i] != p[i]) return false;
+        const char c = i < part.size() ? upper(part[i]) : ' ';
+        if (t[i] != '?' && t[i] != c) return false;
     }
     return true;
 }
 
+// The next number to try for each alias prefix, extension and width of the
+// number (the key), in one flat table: a folder of a hundred thousand long
+// names costs no allocation per name.
+class NextNumbers {
+public:
+    // The counter of `key`, made with `first` when new.
+    std::uint64_t& at(std::string_view key, std::uint64_t first) {
+        // Names in byte order come in runs on the same keys: the last slot
+        // found for each width of number (the key's last byte) is tried first.
+        std::size_t& recent = recent_[static_cast<unsigned char>(key.back()) % kRecent];
+        if (recent < slots_.size() && this->key(slots_[recent]) == key) return slots_[recent].next;
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        std::size_t i = std::hash<std::string_view>{}(key) & (slots_.size() - 1);
+        for (;; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[i];
+            if (s.size == 0) {
+                s.offset = static_cast<std::uint32_t>(keys_.size());
+                s.size = static_cast<std::uint32_t>(key.size());
+                s.next = first;
+                keys_.append(key);
+                ++used_;
+                break;
+            }
+            if (this->key(s) == key) break;
+        }
+        recent = i;
+        return slots_[i].next;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;  // 0: free (keys are never empty)
+        std::uint64_t next = 0;
+    };
+
+    std::string_view key(const Slot& s) const { return std::string_view(keys_).substr(s.offset, s.size); }
+
+    void grow() {
+        std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+        old.swap(slots_);
+        std::fill(std::begin(recent_), std::end(recent_), SIZE_MAX);
+        for (const Slot& s : old) {
+            if (s.size == 0) continue;
+            std::size_t i = std::hash<std::string_view>{}(key(s)) & (slots_.size() - 1);
+            while (slots_[i].size != 0) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = s;
+        }
+    }
+
+    static constexpr std::size_t kRecent = 16;
+    std::vector<Slot> slots_;
+    std::string keys_;
+    std::size_t used_ = 0;
+    std::size_t recent_[kRecent] = {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX,
+                                    SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+};
+
+// The first 12 bytes of a name as two numbers that compare as the bytes do
+// (zero-padded, so a shorter name comes first).
+struct NameKey {
+    std::uint64_t high;
+    std::uint32_t low;
+    std::uint32_t index;
+};
+
+NameKey name_key(std::string_view name, std::uint32_t index) {
+    unsigned char b[12] = {};
+    std::memcpy(b, name.data(), std::min(name.size(), sizeof b));
+    std::uint64_t high = 0;
+    for (int k = 0; k < 8; ++k) high = high << 8 | b[k];
+    const std::uint32_t low = static_cast<std::uint32_t>(b[8]) << 24 | static_cast<std::uint32_t>(b[9]) << 16 |
+                              static_cast<std::uint32_t>(b[10]) << 8 | b[11];
+    return NameKey{high, low, index};
+}
+
+// Sorts the indices by name(i), equal names by `tie`. The names' first 12
+// bytes go into the sort as numbers, so it reads no text but for names that
+// begin alike (DOS names never do: they are at most 12 bytes long but for
+// aliases in folders of millions).
+template <typename Name, typename Tie>
+void sort_by_name(std::vector<std::uint32_t>* indices, const Name& name, const Tie& tie) {
+    std::vector<NameKey> keys;
+    keys.reserve(indices->size());
+    for (std::uint32_t i : *indices) keys.push_back(name_key(name(i), i));
+    std::sort(keys.begin(), keys.end(), [&](const NameKey& a, const NameKey& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        const int c = name(a.index).compare(name(b.index));
+        return c != 0 ? c < 0 : tie(a.index, b.index);
+    });
+    for (std::size_t k = 0; k < keys.size(); ++k) (*indices)[k] = keys[k].index;
+}
+
 }  // namespace
 
-std::string to_upper(const std::string& text) {
-    std::string out = text;
+std::string to_upper(std::string_view text) {
+    std::string out(text);
     for (char& c : out) c = upper(c);
     return out;
 }
@@ -101,13 +186,13 @@ PathParts split_path(const std::string& path) {
     return parts;
 }
 
-bool is_valid_83(const std::string& name) {
+bool is_valid_83(std::string_view name) {
     std::size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
     if (base.empty() || base.size() > 8) return false;
-    if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
-    auto valid = [](const std::string& s) { return std::all_of(s.begin(), s.end(), is_name_char); };
+    if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+    auto valid = [](std::string_view s) { return std::all_of(s.begin(), s.end(), is_name_char); };
     return valid(base) && valid(ext);
 }
 
@@ -121,73 +206,140 @@ bool is_device_name(const std::string& name) {
 }
 
 std::vector<std::string> dos_names(const std::vector<std::string>& host_names) {
-    std::vector<std::size_t> order(host_names.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
-
+    const FolderNames folder = folder_names(std::vector<std::string_view>(host_names.begin(), host_names.end()));
     std::vector<std::string> names(host_names.size());
-    std::unordered_set<std::string> taken;
-    taken.reserve(host_names.size());
-    // Real 8.3 names first, so an alias never takes a name a file really has.
-    for (std::size_t i : order) {
-        if (!is_valid_83(host_names[i])) continue;
-        std::string up = to_upper(host_names[i]);
-        if (taken.insert(up).second) names[i] = up;
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = folder[i];
+    return names;
+}
+
+FolderNames folder_names(const std::vector<std::string_view>& host) {
+    const std::size_t count = host.size();
+    FolderNames out;
+    out.spans.assign(count, FolderNames::Span{0, 0});
+    const auto name = [&](std::uint32_t i) { return out[i]; };
+    const auto put = [&](std::uint32_t i, std::string_view text) {
+        out.spans[i] = FolderNames::Span{static_cast<std::uint32_t>(out.text.size()),
+                                          static_cast<std::uint32_t>(text.size())};
+        out.text.append(text);
+    };
+    // Byte order of the host names; a name given twice keeps its place.
+    const auto by_host = [&](std::uint32_t a, std::uint32_t b) {
+        const int c = host[a].compare(host[b]);
+        return c != 0 ? c < 0 : a < b;
+    };
+
+    // Real 8.3 names first, so an alias never takes a name a file really has;
+    // of names that differ only in case the first in byte order keeps it.
+    std::vector<std::uint32_t> real;
+    std::vector<std::uint32_t> aliased;
+    out.text.reserve(13 * count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (is_valid_83(host[i])) {
+            const std::size_t at = out.text.size();
+            put(i, host[i]);
+            for (std::size_t k = at; k < out.text.size(); ++k) out.text[k] = upper(out.text[k]);
+            real.push_back(i);
+        } else {
+            aliased.push_back(i);
+        }
+    }
+    sort_by_name(&real, name, by_host);
+    std::size_t kept = 0;
+    for (std::uint32_t i : real) {
+        if (kept > 0 && name(real[kept - 1]) == name(i)) {
+            aliased.push_back(i);
+        } else {
+            real[kept++] = i;
+        }
+    }
+    real.resize(kept);
+    // Aliases can only meet real names that hold a '~' (the numbers make
+    // aliases of different prefixes differ).
+    std::vector<std::string_view> real_tilde;
+    for (std::uint32_t i : real) {
+        if (name(i).find('~') != std::string_view::npos) real_tilde.push_back(name(i));
     }
 
     // An alias is PREFIX~N.EXT with the smallest N not taken, where PREFIX is
     // the base cut to leave room for "~N" (so ~10 and above shorten it). For
-    // each prefix, extension and width of N, the numbers below `next` are all
-    // taken (names only ever get taken), so the search for a free number goes
-    // on from there instead of from the width's first number.
-    std::unordered_map<std::string, std::uint64_t> next;
-    std::string candidate;
-    for (std::size_t i : order) {
-        if (!names[i].empty()) continue;
-        std::string host = host_names[i];
-        host.erase(0, host.find_first_not_of('.'));
-        std::size_t dot = host.rfind('.');
-        std::string base = alias_chars(host.substr(0, dot));
-        std::string ext = dot == std::string::npos ? std::string() : alias_chars(host.substr(dot + 1));
+    // each prefix, extension and width of N, the numbers below the counter
+    // are all taken (names only ever get taken), so the search for a free
+    // number goes on from there instead of from the width's first number.
+    if (!std::is_sorted(aliased.begin(), aliased.end(), by_host)) {
+        // Their first bytes in common go without saying: the keys start after them.
+        std::size_t common = aliased.empty() ? 0 : host[aliased[0]].size();
+        for (std::uint32_t i : aliased) {
+            const std::string_view a = host[aliased[0]], b = host[i];
+            std::size_t k = 0;
+            while (k < common && k < b.size() && a[k] == b[k]) ++k;
+            common = k;
+        }
+        sort_by_name(&aliased, [&](std::uint32_t i) { return host[i].substr(common); },
+                     [](std::uint32_t a, std::uint32_t b) { return a < b; });
+    }
+    NextNumbers next;
+    std::string base, ext, key, candidate;
+    for (std::uint32_t i : aliased) {
+        std::string_view host_name = host[i];
+        host_name.remove_prefix(std::min(host_name.size(), host_name.find_first_not_of('.')));
+        const std::size_t dot = host_name.rfind('.');
+        base.clear();
+        ext.clear();
+        append_alias_chars(host_name.substr(0, dot), &base);
+        if (dot != std::string_view::npos) append_alias_chars(host_name.substr(dot + 1), &ext);
         if (base.empty()) base.push_back('_');
         if (ext.size() > 3) ext.resize(3);
         if (!ext.empty()) ext.insert(ext.begin(), '.');
+        bool named = false;
         std::uint64_t first = 1;  // smallest number of `width` digits
-        for (std::size_t width = 1; names[i].empty(); ++width, first *= 10) {
+        for (std::size_t width = 1; !named; ++width, first *= 10) {
             // Past 7 digits there is no room left: the base is kept whole.
-            std::size_t keep = width + 1 <= 8 ? 8 - (width + 1) : std::string::npos;
-            std::string prefix = base.substr(0, keep);
-            std::string key = prefix;
+            const std::size_t keep = width + 1 <= 8 ? 8 - (width + 1) : std::string::npos;
+            const std::string_view prefix = std::string_view(base).substr(0, keep);
+            key.assign(prefix);
             key += '\n';
             key += ext;
             key += static_cast<char>('0' + width);
-            std::uint64_t& n = next.try_emplace(std::move(key), first).first->second;
+            std::uint64_t& n = next.at(key, first);
             for (; n < first * 10; ++n) {
-                candidate = prefix;
+                candidate.assign(prefix);
                 candidate += '~';
                 candidate += std::to_string(n);
                 candidate += ext;
-                if (taken.insert(candidate).second) {
-                    names[i] = candidate;
-                    ++n;
-                    break;
+                if (!real_tilde.empty() && std::binary_search(real_tilde.begin(), real_tilde.end(),
+                                                              std::string_view(candidate))) {
+                    continue;
                 }
+                put(i, candidate);
+                named = true;
+                ++n;
+                break;
             }
         }
     }
-    return names;
+
+    // In DOS name order: the real names are, and the aliases handed out in
+    // byte order usually are too ('~' sorts after letters and digits).
+    const auto by_dos = [&](std::uint32_t a, std::uint32_t b) { return name(a) < name(b); };
+    if (!std::is_sorted(aliased.begin(), aliased.end(), by_dos)) sort_by_name(&aliased, name, by_host);
+    out.order.resize(count);
+    std::merge(real.begin(), real.end(), aliased.begin(), aliased.end(), out.order.begin(), by_dos);
+    return out;
 }
 
-bool wildcard_match(const std::string& pattern, const std::string& name) {
-    std::size_t pdot = pattern.rfind('.');
-    std::string pbase = pattern.substr(0, pdot);
-    std::string pext = pdot == std::string::npos ? std::string() : pattern.substr(pdot + 1);
-    std::size_t ndot = name.find('.');
-    std::string nbase = name.substr(0, ndot);
-    std::string next = ndot == std::string::npos ? std::string() : name.substr(ndot + 1);
-    if (next.find('.') != std::string::npos) return false;
-    return match_part(pbase, nbase, 8) && match_part(pext, next, 3);
+Wildcard::Wildcard(std::string_view pattern) {
+    const std::size_t dot = pattern.rfind('.');
+    pattern_template(pattern.substr(0, dot), base_, sizeof base_);
+    pattern_template(dot == std::string_view::npos ? std::string_view() : pattern.substr(dot + 1), ext_, sizeof ext_);
 }
+
+bool Wildcard::matches(std::string_view name) const {
+    const std::size_t dot = name.find('.');
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (ext.find('.') != std::string_view::npos) return false;
+    return match_part(base_, name.substr(0, dot), sizeof base_) && match_part(ext_, ext, sizeof ext_);
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view name) { return Wildcard(pattern).matches(name); }
 
 }  // namespace dos

@@ -49,14 +49,14 @@ struct Link {
 };
 
 // Reads the names of a folder's folders and regular files (links followed),
-// in the folder's own order, with their DOS names. Stats only the entries
-// whose kind the folder does not tell (links, and file systems that do not
-// say). Links met go into *links when given. 0, or the errno value of the
-// failure with *where the host path it is about (the folder or an entry):
-// an end of the folder is never taken for its error, nor the reverse.
-int read_names(const std::string& folder, std::vector<Name>* out, std::vector<Link>* links, std::string* where) {
+// in the folder's own order. Stats only the entries whose kind the folder
+// does not tell (links, and file systems that do not say). Links met go into
+// *links when given. 0, or the errno value of the failure with *where the
+// host path it is about (the folder or an entry): an end of the folder is
+// never taken for its error, nor the reverse.
+int read_names(const std::string& folder, Listing::Entries* out, std::vector<Link>* links, std::string* where) {
     *where = folder;
-    out->clear();
+    *out = Listing::Entries{};
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return errno;
     int fd = ::dirfd(dir);
@@ -95,24 +95,11 @@ int read_names(const std::string& folder, std::vector<Name>* out, std::vector<Li
             if (links) links->push_back(Link{d->d_name, kind});
         }
         if (kind == Kind::other) continue;
-        Name n;
-        n.host_name = d->d_name;
-        n.is_dir = kind == Kind::dir;
-        n.hidden = d->d_name[0] == '.';
-        out->push_back(std::move(n));
+        out->add(d->d_name, kind == Kind::dir);
     }
     ::closedir(dir);
-    if (error != 0) {
-        out->clear();
-        return error;
-    }
-
-    std::vector<std::string> host_names;
-    host_names.reserve(out->size());
-    for (const Name& n : *out) host_names.push_back(n.host_name);
-    std::vector<std::string> dos = dos::dos_names(host_names);
-    for (std::size_t i = 0; i < out->size(); ++i) (*out)[i].dos_name = std::move(dos[i]);
-    return 0;
+    if (error != 0) *out = Listing::Entries{};
+    return error;
 }
 
 // What tells that a folder is unchanged.
@@ -200,15 +187,16 @@ bool links_unchanged(const std::string& folder, const std::vector<Link>& links) 
 }  // namespace
 
 std::vector<Entry> list(const std::string& folder, Failure* why) {
-    std::vector<Name> names;
+    Listing::Entries found;
     std::vector<Entry> entries;
     std::string where;
-    if (int error = read_names(folder, &names, nullptr, &where)) {
+    if (int error = read_names(folder, &found, nullptr, &where)) {
         if (why) *why = Failure{error, where};
         return entries;
     }
-    entries.reserve(names.size());
-    for (const Name& n : names) {
+    const Listing listing(std::move(found));
+    entries.reserve(listing.names().size());
+    for (const Name& n : listing.names()) {
         Entry e;
         errno = 0;
         if (entry_details(folder, n, &e)) {
@@ -227,43 +215,92 @@ bool entry_details(const std::string& folder, const Name& name, Entry* out) {
     std::string path = join(folder, name.host_name);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
-    static_cast<Name&>(*out) = name;
+    out->host_name = name.host_name;
+    out->dos_name = name.dos_name;
+    out->is_dir = name.is_dir;
+    out->hidden = name.hidden;
     out->read_only = ::access(path.c_str(), W_OK) != 0;
     out->size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
     return true;
 }
 
-Listing::Listing(std::vector<Name> names) : names_(std::move(names)) {
-    std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) { return a.dos_name < b.dos_name; });
-    by_host_.resize(names_.size());
-    std::iota(by_host_.begin(), by_host_.end(), std::uint32_t{0});
-    std::vector<std::string> upper(names_.size());
-    for (std::size_t i = 0; i < names_.size(); ++i) upper[i] = dos::to_upper(names_[i].host_name);
-    // Host names that differ only in case: the first in byte order answers.
-    std::sort(by_host_.begin(), by_host_.end(), [&](std::uint32_t a, std::uint32_t b) {
-        int c = upper[a].compare(upper[b]);
-        return c != 0 ? c < 0 : names_[a].host_name < names_[b].host_name;
-    });
+void Listing::Entries::add(std::string_view host_name, bool is_dir) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (host_name.size() > room_) {
+        room_ = std::max(kBlock, host_name.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(room_));
+        free_ = blocks_.back().get();
+    }
+    if (!host_name.empty()) std::memcpy(free_, host_name.data(), host_name.size());
+    names_.emplace_back(free_, host_name.size());
+    dirs_.push_back(is_dir);
+    free_ += host_name.size();
+    room_ -= host_name.size();
 }
 
-const Name* Listing::find(const std::string& name) const {
-    std::string up = dos::to_upper(name);
+Listing::Listing(Entries entries) : host_text_(std::move(entries.blocks_)) {
+    const std::vector<std::string_view>& host = entries.names_;
+    dos::FolderNames dos = dos::folder_names(host);
+    dos_text_ = std::move(dos.text);
+    names_.resize(host.size());
+    for (std::size_t k = 0; k < dos.order.size(); ++k) {
+        const std::uint32_t i = dos.order[k];
+        Name& n = names_[k];
+        n.host_name = host[i];
+        n.dos_name = std::string_view(dos_text_).substr(dos.spans[i].at, dos.spans[i].size);
+        n.is_dir = entries.dirs_[i];
+        n.hidden = !host[i].empty() && host[i][0] == '.';
+    }
+}
+
+namespace {
+
+// ASCII comparison without regard to case, as of upper-cased texts.
+int compare_upper(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = static_cast<unsigned char>(dos::upper(a[i]));
+        const unsigned char y = static_cast<unsigned char>(dos::upper(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+const std::vector<std::uint32_t>& Listing::by_host() const {
+    if (!by_host_made_) {
+        by_host_.resize(names_.size());
+        std::iota(by_host_.begin(), by_host_.end(), std::uint32_t{0});
+        // Host names that differ only in case: the first in byte order answers.
+        std::sort(by_host_.begin(), by_host_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            int c = compare_upper(names_[a].host_name, names_[b].host_name);
+            return c != 0 ? c < 0 : names_[a].host_name < names_[b].host_name;
+        });
+        by_host_made_ = true;
+    }
+    return by_host_;
+}
+
+const Name* Listing::find(std::string_view name) const {
+    const std::string up = dos::to_upper(name);
     auto dos = std::lower_bound(names_.begin(), names_.end(), up,
                                 [](const Name& n, const std::string& key) { return n.dos_name < key; });
     if (dos != names_.end() && dos->dos_name == up) return &*dos;
-    auto host = std::lower_bound(by_host_.begin(), by_host_.end(), up, [&](std::uint32_t i, const std::string& key) {
-        return dos::to_upper(names_[i].host_name) < key;
+    const std::vector<std::uint32_t>& index = by_host();
+    auto host = std::lower_bound(index.begin(), index.end(), name, [&](std::uint32_t i, std::string_view key) {
+        return compare_upper(names_[i].host_name, key) < 0;
     });
-    if (host != by_host_.end() && dos::to_upper(names_[*host].host_name) == up) return &names_[*host];
+    if (host != index.end() && compare_upper(names_[*host].host_name, name) == 0) return &names_[*host];
     return nullptr;
 }
 
-const Name* Listing::find_host(const std::string& host_name) const {
-    std::string up = dos::to_upper(host_name);
-    auto it = std::lower_bound(by_host_.begin(), by_host_.end(), up, [&](std::uint32_t i, const std::string& key) {
-        return dos::to_upper(names_[i].host_name) < key;
+const Name* Listing::find_host(std::string_view host_name) const {
+    const std::vector<std::uint32_t>& index = by_host();
+    auto it = std::lower_bound(index.begin(), index.end(), host_name, [&](std::uint32_t i, std::string_view key) {
+        return compare_upper(names_[i].host_name, key) < 0;
     });
-    for (; it != by_host_.end() && dos::to_upper(names_[*it].host_name) == up; ++it) {
+    for (; it != index.end() && compare_upper(names_[*it].host_name, host_name) == 0; ++it) {
         if (names_[*it].host_name == host_name) return &names_[*it];
     }
     return nullptr;
@@ -285,7 +322,7 @@ std::shared_ptr<const Listing> cached_list(const std::string& folder, Failure* w
     }
 
     Cached fresh;
-    std::vector<Name> names;
+    Listing::Entries names;
     ++g_reads;
     std::string where;
     if (int error = read_names(folder, &names, &fresh.links, &where)) {
@@ -327,9 +364,11 @@ std::size_t read_bytes(std::FILE* f, void* buf, std::size_t n, int* error) {
     }
 }
 
-std::string join(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/') return folder + name;
-    return folder + "/" + name;
+std::string join(const std::string& folder, std::string_view name) {
+    std::string out = folder;
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += name;
+    return out;
 }
 
 int dir_status(const std::string& path) {

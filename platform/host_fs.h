@@ -7,21 +7,27 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host_fs {
 
-// What a folder itself tells of one of its entries.
+// One entry of a folder as a Listing holds it: views into the listing,
+// valid while it lives.
 struct Name {
-    std::string host_name;
-    std::string dos_name;  // upper-case 8.3 name or alias
+    std::string_view host_name;
+    std::string_view dos_name;  // upper-case 8.3 name or alias
     bool is_dir = false;
     bool hidden = false;  // host name starts with '.'
 };
 
 // An entry with what only the file itself tells (these change without the
 // folder changing).
-struct Entry : Name {
+struct Entry {
+    std::string host_name;
+    std::string dos_name;
+    bool is_dir = false;
+    bool hidden = false;
     bool read_only = false;  // this user may not write it
     std::uint64_t size = 0;
 };
@@ -40,22 +46,49 @@ struct Failure {
 // given) says why: a listing is never silently short.
 std::vector<Entry> list(const std::string& folder, Failure* why = nullptr);
 
-// One folder's names, with lookups in logarithmic time.
+// One folder's names, with lookups in logarithmic time. The names live in
+// large blocks of text and the entries in one array, so a folder of a
+// hundred thousand entries costs a few allocations, not one per name.
 class Listing {
 public:
-    explicit Listing(std::vector<Name> names);
+    // A folder's entries as it gives them, collected before the listing is
+    // made; their names go into blocks that never move.
+    class Entries {
+    public:
+        void add(std::string_view host_name, bool is_dir);
+
+    private:
+        friend class Listing;
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        char* free_ = nullptr;  // the last block's room
+        std::size_t room_ = 0;
+        std::vector<std::string_view> names_;
+        std::vector<bool> dirs_;
+    };
+
+    // Gives every entry its DOS name (dos::folder_names).
+    explicit Listing(Entries entries);
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
 
     // In ascending order of DOS names.
     const std::vector<Name>& names() const { return names_; }
     // The entry `name` stands for: its DOS name (aliases included), else its
     // host name, both without regard to case; null when none.
-    const Name* find(const std::string& name) const;
+    const Name* find(std::string_view name) const;
     // The entry whose host name is exactly `host_name`, null when none.
-    const Name* find_host(const std::string& host_name) const;
+    const Name* find_host(std::string_view host_name) const;
 
 private:
+    // The entries in order of their host names without regard to case (then
+    // in byte order), made on the first lookup by host name.
+    const std::vector<std::uint32_t>& by_host() const;
+
+    std::vector<std::unique_ptr<char[]>> host_text_;
+    std::string dos_text_;
     std::vector<Name> names_;
-    std::vector<std::uint32_t> by_host_;  // indices in order of upper-cased host name
+    mutable std::vector<std::uint32_t> by_host_;
+    mutable bool by_host_made_ = false;
 };
 
 // The listing of `folder` (what list would give, without sizes and access
@@ -68,8 +101,8 @@ private:
 // a failed read is never kept.
 std::shared_ptr<const Listing> cached_list(const std::string& folder, Failure* why = nullptr);
 
-// Size and write permission of the entry `name` of `folder`, read now; false
-// when it is gone or cannot be examined (errno tells which).
+// The entry `name` of `folder` with its size and write permission read now;
+// false when it is gone or cannot be examined (errno tells which).
 bool entry_details(const std::string& folder, const Name& name, Entry* out);
 
 // How many times cached_list has read a folder from the disk, for tests and
@@ -83,7 +116,7 @@ std::uint64_t folder_reads();
 std::size_t read_bytes(std::FILE* f, void* buf, std::size_t n, int* error);
 
 // folder + '/' + name, without doubling the slash of "/".
-std::string join(const std::string& folder, const std::string& name);
+std::string join(const std::string& folder, std::string_view name);
 
 // 0 when `path` is a folder (links followed), ENOTDIR when it is something
 // else, ENOENT when there is nothing, or the errno of a failure to look.

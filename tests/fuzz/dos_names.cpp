@@ -1,10 +1,12 @@
 // Host names of one folder (one a line) through the DOS naming: every name
 // gets a distinct valid 8.3 name, the same as by trying every number, whatever
-// the listing order, and a listing finds each entry by it.
+// the listing order, and a listing holds them in DOS name order and finds
+// each entry by it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,12 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> dos_reversed = dos::dos_names(reversed);
     check(std::equal(dos.begin(), dos.end(), dos_reversed.rbegin()));
 
-    std::vector<host_fs::Name> entries(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        entries[i].host_name = names[i];
-        entries[i].dos_name = dos[i];
+    host_fs::Listing::Entries entries;
+    for (const std::string& name : names) entries.add(name, name.size() % 2 == 0);
+    host_fs::Listing listing(std::move(entries));
+    // The listing holds every name once with its DOS name, in DOS name order.
+    check(listing.names().size() == names.size());
+    std::map<std::string, std::string> dos_of;
+    for (std::size_t i = 0; i < names.size(); ++i) dos_of[names[i]] = dos[i];
+    for (std::size_t k = 0; k < listing.names().size(); ++k) {
+        const host_fs::Name& n = listing.names()[k];
+        check(k == 0 || listing.names()[k - 1].dos_name < n.dos_name);
+        const auto it = dos_of.find(std::string(n.host_name));
+        check(it != dos_of.end() && it->second == n.dos_name);
+        check(n.is_dir == (n.host_name.size() % 2 == 0) && n.hidden == (n.host_name[0] == '.'));
     }
-    host_fs::Listing listing(entries);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const host_fs::Name* by_dos = listing.find(dos::to_upper(dos[i]));
         check(by_dos && by_dos->host_name == names[i]);
