@@ -102,27 +102,18 @@ int read_names(const std::string& folder, Listing::Entries* out, std::vector<Lin
     return error;
 }
 
-// What tells that a folder is unchanged.
-struct Stamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec ctime{};
-    timespec mtime{};
-};
-
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-bool operator==(const Stamp& a, const Stamp& b) {
+bool same_stamp(const Stamp& a, const Stamp& b) {
     return a.dev == b.dev && a.ino == b.ino && same_time(a.ctime, b.ctime) && same_time(a.mtime, b.mtime);
 }
 
-// 0, ENOTDIR for something else than a folder, or the errno of the failure.
-int read_stamp(const std::string& folder, Stamp* out) {
+int stat_stamp(const std::string& folder, Stamp* out) {
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0) return errno != 0 ? errno : EIO;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    out->dev = st.st_dev;
-    out->ino = st.st_ino;
+    out->dev = static_cast<std::uint64_t>(st.st_dev);
+    out->ino = static_cast<std::uint64_t>(st.st_ino);
     out->ctime = st.st_ctim;
     out->mtime = st.st_mtim;
     return 0;
@@ -132,24 +123,17 @@ std::int64_t nanoseconds(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The coarse clock the kernel stamps file times with.
-timespec coarse_now() {
-    timespec t{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
-    return t;
+CacheInputs& inputs() {
+    static CacheInputs in = host_cache_inputs();
+    return in;
 }
 
 // True when every change after `now` will give the folder other times than
 // `stamp`: its last change lies more than two clock ticks (or, on a file
 // system keeping whole seconds, two seconds) before now.
 bool settled(const Stamp& stamp, const timespec& now) {
-    static const std::int64_t tick = [] {
-        timespec res{};
-        ::clock_getres(CLOCK_REALTIME_COARSE, &res);
-        return std::max<std::int64_t>(nanoseconds(res), 1000000);
-    }();
     bool whole_seconds = stamp.ctime.tv_nsec == 0 && stamp.mtime.tv_nsec == 0;
-    std::int64_t margin = whole_seconds ? std::int64_t{2000000000} : 2 * tick;
+    std::int64_t margin = whole_seconds ? std::int64_t{2000000000} : 2 * inputs().tick_ns;
     std::int64_t last = std::max(nanoseconds(stamp.ctime), nanoseconds(stamp.mtime));
     return last + margin < nanoseconds(now);
 }
@@ -306,16 +290,36 @@ const Name* Listing::find_host(std::string_view host_name) const {
     return nullptr;
 }
 
+CacheInputs host_cache_inputs() {
+    CacheInputs in;
+    in.stamp = stat_stamp;
+    in.now = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+        return t;
+    };
+    timespec res{};
+    ::clock_getres(CLOCK_REALTIME_COARSE, &res);
+    in.tick_ns = std::max<std::int64_t>(nanoseconds(res), 1000000);
+    return in;
+}
+
+void set_cache_inputs(CacheInputs in) {
+    inputs() = std::move(in);
+    g_cache.clear();
+}
+
 std::shared_ptr<const Listing> cached_list(const std::string& folder, Failure* why) {
-    timespec now = coarse_now();
+    // The clock before the stamp: a change between the two cannot pass for settled.
+    const timespec now = inputs().now();
     Stamp stamp;
-    if (int error = read_stamp(folder, &stamp)) {
+    if (int error = inputs().stamp(folder, &stamp)) {
         g_cache.erase(folder);
         if (why) *why = Failure{error, folder};
         return nullptr;
     }
     auto it = g_cache.find(folder);
-    if (it != g_cache.end() && it->second.settled && it->second.stamp == stamp &&
+    if (it != g_cache.end() && it->second.settled && same_stamp(it->second.stamp, stamp) &&
         links_unchanged(folder, it->second.links)) {
         it->second.used = ++g_use;
         return it->second.listing;

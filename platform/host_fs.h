@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,6 +110,28 @@ bool entry_details(const std::string& folder, const Name& name, Entry* out);
 // How many times cached_list has read a folder from the disk, for tests and
 // measurements of the cache.
 std::uint64_t folder_reads();
+
+// What cached_list decides on. Tests replace these to play out every rule
+// whatever timestamps the file system under them keeps; the program never does.
+struct Stamp {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    timespec ctime{};
+    timespec mtime{};
+};
+struct CacheInputs {
+    // The folder's stamp (links followed): 0, ENOTDIR when it is no folder,
+    // or the errno of the failure.
+    std::function<int(const std::string& folder, Stamp* out)> stamp;
+    // The coarse clock file times are stamped with, and its tick.
+    std::function<timespec()> now;
+    std::int64_t tick_ns = 0;
+};
+// The host's own: stat, and CLOCK_REALTIME_COARSE with its resolution (at
+// least a millisecond).
+CacheInputs host_cache_inputs();
+// Puts `inputs` in force and empties the cache.
+void set_cache_inputs(CacheInputs inputs);
 
 // fread of up to `n` bytes that tells a read error from the end of the file:
 // interruptions (EINTR) are read through, up to ten in a row without progress;

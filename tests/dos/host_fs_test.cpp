@@ -47,3 +47,121 @@ TEST(HostFsList, AFolderThatCannotBeListedIsAnErrorNamingIt) {
     EXPECT_EQ(host_fs::dir_status(t / "missing"), ENOENT);
     EXPECT_EQ(host_fs::dir_status(t.path()), 0);
 }
+
+namespace {
+
+constexpr std::int64_t kSecond = 1000000000;
+constexpr std::int64_t kTick = 4000000;  // 4 ms: a kernel of 250 Hz
+// A change on a file system that keeps nanoseconds, and one on a file system
+// that keeps whole seconds.
+constexpr std::int64_t kFine = 1700000000 * kSecond + 123456789;
+constexpr std::int64_t kCoarse = 1700000000 * kSecond;
+
+timespec at(std::int64_t ns) { return timespec{static_cast<time_t>(ns / kSecond), static_cast<long>(ns % kSecond)}; }
+
+// While it lives the cache sees the folder's real entries, but the stamp and
+// the clock the test sets.
+struct FakeStampAndClock {
+    host_fs::Stamp stamp;
+    timespec now{};
+    FakeStampAndClock() {
+        host_fs::CacheInputs in;
+        in.stamp = [this](const std::string& folder, host_fs::Stamp* out) {
+            if (int error = host_fs::host_cache_inputs().stamp(folder, out)) return error;
+            *out = stamp;
+            return 0;
+        };
+        in.now = [this] { return now; };
+        in.tick_ns = kTick;
+        host_fs::set_cache_inputs(in);
+    }
+    ~FakeStampAndClock() { host_fs::set_cache_inputs(host_fs::host_cache_inputs()); }
+};
+
+bool lists(const host_fs::Listing& l, const std::string& host_name) { return l.find_host(host_name) != nullptr; }
+
+}  // namespace
+
+// Each rule that lets the cache keep a folder's listing, played out on a
+// stamp and a clock the test sets, so a broken rule fails on any file system.
+// Between two reads a file is added to the folder (and in the last rows a
+// link in it changes); the second read either keeps the first listing or
+// reads the folder again.
+TEST(HostFsCache, ListingKeptOnlyWhileTheFolderIsProvablyUnchanged) {
+    enum Link { same, target_now_a_folder, target_gone };
+    struct Row {
+        const char* what;
+        std::int64_t ctime, mtime, first_read;
+        std::uint64_t dev2, ino2;  // the second stamp's, beside 1 and 100
+        std::int64_t ctime2, mtime2;
+        Link link;
+        bool kept;
+    };
+    const std::int64_t later = kFine + 5 * kSecond;
+    const Row rows[] = {
+        {"unchanged, read long after its last change", kFine, kFine, later, 1, 100, kFine, kFine, same, true},
+        {"another folder in its place, with the same times", kFine, kFine, later, 1, 101, kFine, kFine, same, false},
+        {"another device, the same inode and times", kFine, kFine, later, 2, 100, kFine, kFine, same, false},
+        {"changed ctime, mtime put back (tar x, rsync -t)", kFine, kFine, later, 1, 100, kFine + 1, kFine, same,
+         false},
+        {"changed mtime, same ctime", kFine, kFine, later, 1, 100, kFine, kFine + 1, same, false},
+        {"read in the tick of its last change", kFine, kFine, kFine, 1, 100, kFine, kFine, same, false},
+        {"read one tick after", kFine, kFine, kFine + kTick, 1, 100, kFine, kFine, same, false},
+        {"read two ticks after", kFine, kFine, kFine + 2 * kTick, 1, 100, kFine, kFine, same, false},
+        {"read just over two ticks after", kFine, kFine, kFine + 2 * kTick + 1, 1, 100, kFine, kFine, same, true},
+        {"the ctime is the last change", kFine, kFine - kSecond, kFine + kTick, 1, 100, kFine, kFine - kSecond,
+         same, false},
+        {"the mtime is the last change (set ahead)", kFine, kFine + kSecond, kFine + kTick, 1, 100, kFine,
+         kFine + kSecond, same, false},
+        {"whole seconds, read 1.5 s after", kCoarse, kCoarse, kCoarse + kSecond * 3 / 2, 1, 100, kCoarse, kCoarse,
+         same, false},
+        {"whole seconds, read 2 s after", kCoarse, kCoarse, kCoarse + 2 * kSecond, 1, 100, kCoarse, kCoarse, same,
+         false},
+        {"whole seconds, read just over 2 s after", kCoarse, kCoarse, kCoarse + 2 * kSecond + 1, 1, 100, kCoarse,
+         kCoarse, same, true},
+        {"one time on a whole second, the other not", kCoarse, kFine - kSecond, kCoarse + 3 * kTick, 1, 100,
+         kCoarse, kFine - kSecond, same, true},
+        {"a link's target turned into a folder", kFine, kFine, later, 1, 100, kFine, kFine, target_now_a_folder,
+         false},
+        {"a link's target gone", kFine, kFine, later, 1, 100, kFine, kFine, target_gone, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TempDir t;
+        const std::string folder = t.make_dir("f");
+        t.write("f/a.wad", "a");
+        const std::string target = t.write("target.wad", "t");
+        ASSERT_EQ(symlink(target.c_str(), (t / "f/link.wad").c_str()), 0);
+        FakeStampAndClock fake;
+        fake.stamp.dev = 1;
+        fake.stamp.ino = 100;
+        fake.stamp.ctime = at(r.ctime);
+        fake.stamp.mtime = at(r.mtime);
+        fake.now = at(r.first_read);
+        const auto first = host_fs::cached_list(folder);
+        ASSERT_NE(first, nullptr);
+        ASSERT_FALSE(first->find_host("link.wad")->is_dir);
+
+        t.write("f/new.wad", "n");
+        if (r.link != same) {
+            ASSERT_EQ(unlink(target.c_str()), 0);
+        }
+        if (r.link == target_now_a_folder) t.make_dir("target.wad");
+        fake.stamp.dev = r.dev2;
+        fake.stamp.ino = r.ino2;
+        fake.stamp.ctime = at(r.ctime2);
+        fake.stamp.mtime = at(r.mtime2);
+        fake.now = at(later + kSecond);
+        const std::uint64_t reads = host_fs::folder_reads();
+        const auto second = host_fs::cached_list(folder);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(host_fs::folder_reads() - reads, r.kept ? 0u : 1u);
+        EXPECT_EQ(second == first, r.kept);
+        EXPECT_EQ(lists(*second, "new.wad"), !r.kept);
+        if (r.link == target_gone) {
+            EXPECT_FALSE(lists(*second, "link.wad"));
+        } else if (r.link == target_now_a_folder) {
+            EXPECT_TRUE(second->find_host("link.wad")->is_dir);
+        }
+    }
+}
