@@ -78,6 +78,14 @@ std::string with_header(std::string wad, std::uint32_t count, std::uint32_t offs
     return wad.replace(4, 8, le32(count) + le32(offset));
 }
 
+// A WAD of one entry at `offset` whose name, 8 bytes into the entry, is
+// E1M1; the bytes before are the header's and then zeros.
+std::string directory_at(std::uint32_t offset) {
+    std::string bytes = "PWAD" + le32(1) + le32(offset) + std::string(20, '\0') + std::string(300, 'x');
+    bytes.replace(offset + 8, 5, std::string("E1M1\0", 5));
+    return bytes;
+}
+
 class Detection : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -174,11 +182,45 @@ TEST_F(Detection, DirectoryThatDoesNotFitTheFileMeansNoLevel) {
         {"offset past the end", with_header(good, count, static_cast<std::uint32_t>(good.size())), {0, 0}},
         {"offset one byte late", with_header(good, count, offset + 1), {0, 0}},
         {"offset inside the header", with_header(good, count, 4), {0, 0}},
+        // Entries read from there would name the map of the data after the header.
+        {"directory at 4, its name in the first lump", directory_at(4), {0, 0}},
+        {"directory at 11, its name in the first lump", directory_at(11), {0, 0}},
+        {"directory at 12, its name in the first lump", directory_at(12), {1, 1}},
         {"negative count", with_header(good, 0x80000000u, offset), {0, 0}},
         {"count whose size wraps 32 bits", with_header(good, 0x10000001u, offset), {0, 0}},
         {"largest offset", with_header(good, 1, 0xFFFFFFFFu), {0, 0}},
         {"not a WAD", std::string("XWAD") + good.substr(4), {0, 0}},
         {"header cut short", good.substr(0, 10) + std::string(300, 'x'), {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(detect(c.bytes), c.marks);
+    }
+}
+
+// The last 200 bytes are searched as plain bytes: 'E', any byte, 'M', any
+// byte, the first such name from the front of the block.
+TEST_F(Detection, NamesInTheLastTwoHundredBytesAndOnlyThere) {
+    // `name` followed by `after` bytes, in a file of at least 400 bytes.
+    const auto ending = [](const std::string& name, std::size_t after) {
+        return std::string(400, 'x') + name + std::string(after, 'x');
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::pair<int, int> marks;
+    };
+    const Case cases[] = {
+        {"starting 201 bytes before the end", ending("E1M2", 197), {0, 0}},
+        {"starting 200 bytes before the end", ending("E1M2", 196), {1, 2}},
+        {"starting 199 bytes before the end", ending("E1M2", 195), {1, 2}},
+        {"in the last 4 bytes", ending("E3M9", 0), {3, 9}},
+        {"only its E, M and episode in the last 3 bytes", ending("E3M", 0), {0, 0}},
+        {"a file of exactly 200 bytes", "E2M7" + std::string(196, 'x'), {2, 7}},
+        {"a file of 199 bytes", "E2M7" + std::string(195, 'x'), {0, 0}},
+        {"the first of two names", ending("E1M2" + std::string(50, 'x') + "E3M4", 100), {1, 2}},
+        {"the first name is no level of the menu", ending("EXM1E1M2", 100), {0, 0}},
+        {"lower case", ending("e1m1", 100), {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
