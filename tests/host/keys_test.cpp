@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "script.h"
 #include "video_sdl.h"
 
 namespace {
@@ -104,6 +105,115 @@ TEST_F(Keys, EveryKindOfKeyGivesItsPcCode) {
     for (const KeyCase& c : cases) {
         EXPECT_EQ(press(c.sc, c.sym, c.mod, c.text), std::vector<int>{c.code}) << c.what;
     }
+}
+
+// The code a script's "key NAME" types; 0 when the line does not parse.
+int scripted(const std::string& name) {
+    std::vector<script::Event> events;
+    std::string error;
+    if (!script::parse("key " + name + "\n", events, error) || events.size() != 1) return 0;
+    return events[0].code;
+}
+
+// The physical key of the US layout that types `plain` without Shift.
+SDL_Scancode us_physical_key(char plain) {
+    if (plain >= 'a' && plain <= 'z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (plain - 'a'));
+    if (plain >= '1' && plain <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (plain - '1'));
+    switch (plain) {
+        case '0': return SDL_SCANCODE_0;
+        case '-': return SDL_SCANCODE_MINUS;
+        case '=': return SDL_SCANCODE_EQUALS;
+        case '[': return SDL_SCANCODE_LEFTBRACKET;
+        case ']': return SDL_SCANCODE_RIGHTBRACKET;
+        case ';': return SDL_SCANCODE_SEMICOLON;
+        case '\'': return SDL_SCANCODE_APOSTROPHE;
+        case '`': return SDL_SCANCODE_GRAVE;
+        case '\\': return SDL_SCANCODE_BACKSLASH;
+        case ',': return SDL_SCANCODE_COMMA;
+        case '.': return SDL_SCANCODE_PERIOD;
+        case '/': return SDL_SCANCODE_SLASH;
+        case ' ': return SDL_SCANCODE_SPACE;
+        default: return SDL_SCANCODE_UNKNOWN;
+    }
+}
+
+// Every printable character of the US keyboard, by its rows: PC scan codes
+// run along a row. Each comes with its key's scan code from a script, from
+// the window with and without Shift, and from the window when the user's
+// layout puts a character of its own on that key.
+TEST_F(Keys, EveryKeyOfTheUsKeyboardHasItsScanCode) {
+    struct Row {
+        const char* plain;
+        const char* shifted;
+        int first_scan;
+    };
+    const Row rows[] = {
+        {"1234567890-=", "!@#$%^&*()_+", 0x02}, {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
+        {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E}, {"\\", "|", 0x2B},
+        {"zxcvbnm,./", "ZXCVBNM<>?", 0x2C},     {" ", " ", 0x39},
+    };
+    int characters = 0;
+    for (const Row& row : rows) {
+        for (std::size_t i = 0; row.plain[i] != '\0'; ++i) {
+            const char plain = row.plain[i];
+            const char shifted = row.shifted[i];
+            const int scan = row.first_scan + static_cast<int>(i);
+            SCOPED_TRACE(std::string("key ") + plain + " " + shifted);
+            const SDL_Scancode key = us_physical_key(plain);
+            ASSERT_NE(key, SDL_SCANCODE_UNKNOWN);
+            const char plain_text[] = {plain, '\0'};
+            const char shifted_text[] = {shifted, '\0'};
+            EXPECT_EQ(press(key, plain, KMOD_NONE, plain_text), std::vector<int>{scan << 8 | plain});
+            EXPECT_EQ(press(key, plain, KMOD_LSHIFT, shifted_text), std::vector<int>{scan << 8 | shifted});
+            EXPECT_EQ(press(key, plain, KMOD_NONE, "\xC3\xA9"), std::vector<int>{scan << 8 | 0x82}) << "e acute";
+            if (plain != ' ') {
+                EXPECT_EQ(scripted(plain_text), scan << 8 | plain);
+                EXPECT_EQ(scripted(shifted_text), scan << 8 | shifted);
+            }
+            characters += plain == shifted ? 1 : 2;
+        }
+    }
+    EXPECT_EQ(characters, 0x7F - 0x20) << "every printable ASCII character once";
+}
+
+// The named keys, from the window and (where it names them) from a script.
+TEST_F(Keys, EveryNamedKeyHasItsPcCode) {
+    struct Named {
+        const char* name;  // the script's name for it, when scripted
+        bool scripted;
+        SDL_Scancode key;
+        int code;
+    };
+    const Named keys[] = {
+        {"Enter", true, SDL_SCANCODE_RETURN, 0x1C0D},  {"Esc", true, SDL_SCANCODE_ESCAPE, 0x011B},
+        {"Up", true, SDL_SCANCODE_UP, 0x4800},         {"Down", true, SDL_SCANCODE_DOWN, 0x5000},
+        {"Left", true, SDL_SCANCODE_LEFT, 0x4B00},     {"Right", true, SDL_SCANCODE_RIGHT, 0x4D00},
+        {"Home", true, SDL_SCANCODE_HOME, 0x4700},     {"End", true, SDL_SCANCODE_END, 0x4F00},
+        {"PgUp", true, SDL_SCANCODE_PAGEUP, 0x4900},   {"PgDn", true, SDL_SCANCODE_PAGEDOWN, 0x5100},
+        {"Tab", true, SDL_SCANCODE_TAB, 0x0F09},       {"Backspace", true, SDL_SCANCODE_BACKSPACE, 0x0E08},
+        {"Insert", false, SDL_SCANCODE_INSERT, 0x5200}, {"Delete", false, SDL_SCANCODE_DELETE, 0x5300},
+        {"F1", true, SDL_SCANCODE_F1, 0x3B00},         {"F2", true, SDL_SCANCODE_F2, 0x3C00},
+        {"F3", true, SDL_SCANCODE_F3, 0x3D00},         {"F4", true, SDL_SCANCODE_F4, 0x3E00},
+        {"F5", true, SDL_SCANCODE_F5, 0x3F00},         {"F6", true, SDL_SCANCODE_F6, 0x4000},
+        {"F7", true, SDL_SCANCODE_F7, 0x4100},         {"F8", true, SDL_SCANCODE_F8, 0x4200},
+        {"F9", true, SDL_SCANCODE_F9, 0x4300},         {"F10", true, SDL_SCANCODE_F10, 0x4400},
+        {"F11", true, SDL_SCANCODE_F11, 0x8500},       {"F12", true, SDL_SCANCODE_F12, 0x8600},
+        // The keypad with Num Lock off: the keys it stands for.
+        {"KP7", true, SDL_SCANCODE_KP_7, 0x4700},      {"KP8", true, SDL_SCANCODE_KP_8, 0x4800},
+        {"KP9", true, SDL_SCANCODE_KP_9, 0x4900},      {"KP1", true, SDL_SCANCODE_KP_1, 0x4F00},
+        {"KP2", true, SDL_SCANCODE_KP_2, 0x5000},      {"KP3", true, SDL_SCANCODE_KP_3, 0x5100},
+        {"KP4", false, SDL_SCANCODE_KP_4, 0x4B00},     {"KP6", false, SDL_SCANCODE_KP_6, 0x4D00},
+        {"KP0", false, SDL_SCANCODE_KP_0, 0x5200},     {"KP.", false, SDL_SCANCODE_KP_PERIOD, 0x5300},
+    };
+    for (const Named& k : keys) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(press(k.key, SDLK_UNKNOWN, KMOD_NONE, nullptr), std::vector<int>{k.code});
+        if (k.scripted) {
+            EXPECT_EQ(scripted(k.name), k.code);
+        }
+    }
+    EXPECT_EQ(scripted("Space"), 0x3920);
+    EXPECT_EQ(scripted("F13"), 0) << "no such key";
 }
 
 TEST_F(Keys, KeysWithoutTextOrCodeTypeNothing) {
