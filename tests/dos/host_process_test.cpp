@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "dos_env.h"
 #include "host_process.h"
 #include "tempdir.h"
 
@@ -90,6 +91,32 @@ TEST(HostProcess, StopRequestsGoToTheChildWhichIsWaitedFor) {
     }
     EXPECT_TRUE(WIFEXITED(run_sh("exit 0")));
     EXPECT_EQ(dos::stop_request(), 0) << "each run starts without one";
+}
+
+// A child that is no shell, as a game is: the stand-in game asks us to stop
+// once it runs, then sleeps until the request reaches it. One that starts with
+// the stop signals blocked says so and ends at once.
+TEST(HostProcess, StopRequestsReachAChildThatIsNoShell) {
+    const std::string game = TARNWICK_BINARY_DIR "/tests/bin/fake_doom";
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        ASSERT_EQ(signal(sig, SIG_DFL), SIG_DFL);
+        TempDir t;
+        const std::string log = t / "game.log";
+        const std::string number = std::to_string(sig);
+        ScopedEnv log_env{"FAKE_DOOM_LOG", log.c_str()};
+        ScopedEnv sleep_env{"FAKE_DOOM_SLEEP", "5"};
+        ScopedEnv stop_env{"FAKE_DOOM_STOP_PARENT", number.c_str()};
+        int spawn_errno = -1;
+        const int status = dos::run_host_process(game, {game}, "", false, &spawn_errno);
+        ASSERT_EQ(spawn_errno, 0);
+        const std::string text = read_host_file(log);
+        EXPECT_EQ(text.find("blocked="), std::string::npos) << text;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_NE(text.find("signal=" + std::string(sig < 10 ? "0" : "") + number + "\n"), std::string::npos) << text;
+        EXPECT_EQ(dos::stop_request(), sig);
+        EXPECT_EQ(signal(sig, SIG_DFL), SIG_DFL) << "our own action is back";
+    }
 }
 
 TEST(HostProcess, TerminalSettingsComeBackAfterAChildKilledBySignal) {

@@ -6,6 +6,11 @@
 // file named by FAKE_DOOM_PID_FILE and prints FAKE_DOOM_PRINT bytes on
 // standard output before the sleep. Then it kills itself with
 // FAKE_DOOM_SIGNAL when set, else exits with FAKE_DOOM_EXIT (0).
+// With FAKE_DOOM_STOP_PARENT=<signal> it sends that signal to its parent once
+// the log is written, before the sleep. A SIGTERM or SIGHUP blocked when it
+// starts (so no stop request could reach it) is logged as "blocked=<number>",
+// and then it skips the sleep and exits with 125, so a test fails at once
+// instead of waiting.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,6 +43,11 @@ void on_stop(int sig) {
 int main(int argc, char** argv) {
     g_log = std::getenv("FAKE_DOOM_LOG");
     const char* seconds = std::getenv("FAKE_DOOM_SLEEP");
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigprocmask(SIG_BLOCK, nullptr, &mask);
+    bool stop_blocked = false;
+    for (int sig : {SIGHUP, SIGTERM}) stop_blocked |= sigismember(&mask, sig) == 1;
     // Caught before the log says the game runs.
     if (seconds != nullptr) {
         std::signal(SIGTERM, on_stop);
@@ -49,6 +59,8 @@ int main(int argc, char** argv) {
             std::fprintf(f, "cwd=%s\n", cwd ? cwd : "");
             std::free(cwd);
             for (int i = 1; i < argc; ++i) std::fprintf(f, "arg=%s\n", argv[i]);
+            for (int sig : {SIGHUP, SIGTERM})
+                if (sigismember(&mask, sig) == 1) std::fprintf(f, "blocked=%02d\n", sig);
             if (seconds != nullptr) std::fprintf(f, "pid=%ld\n", static_cast<long>(getpid()));
             std::fprintf(f, "end\n");
             std::fclose(f);
@@ -68,6 +80,8 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
+    if (stop_blocked) return 125;
+    if (const char* stop = std::getenv("FAKE_DOOM_STOP_PARENT")) kill(getppid(), std::atoi(stop));
     if (seconds != nullptr) {
         for (int left = std::atoi(seconds); left > 0;) left = static_cast<int>(sleep(static_cast<unsigned>(left)));
     }
