@@ -294,10 +294,73 @@ std::string ini_text(const std::string& doom_dir, const std::string& add_ons) {
            "DoomDir=" + doom_dir + "\nAddOns=" + add_ons + "\n";
 }
 
+namespace {
+
+// Engines whose end screen (ENDOOM) waits for a key in the game's window
+// when their configuration says show_endoom: the file that says it, in
+// ${XDG_DATA_HOME:-$HOME/.local/share}/ENGINE/, and the option that makes
+// the engine read and save another file in its place.
+struct EndScreen {
+    const char* engine;
+    const char* file;
+    const char* option;
+};
+constexpr EndScreen kEndScreens[] = {
+    {"chocolate-doom", "chocolate-doom.cfg", "-extraconfig"},
+    {"crispy-doom", "crispy-doom.cfg", "-extraconfig"},
+    {"woof", "woof.cfg", "-config"},
+};
+
+const EndScreen* end_screen_of(const std::string& engine) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(engine, ec);
+    for (const EndScreen& e : kEndScreens)
+        if (fs::path(engine).filename() == e.engine || (!ec && real.filename() == e.engine)) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
 std::string shim_text(const std::string& engine, const std::string& iwad) {
-    return std::string("#!/bin/sh\n# ") + kMarker +
-           ": starts the engine with the IWAD and the menu's arguments.\n"
-           "exec " + sh_quote(engine) + " -iwad " + sh_quote(iwad) + " \"$@\"\n";
+    const std::string head = std::string("#!/bin/sh\n# ") + kMarker +
+                             ": starts the engine with the IWAD and the menu's arguments.\n";
+    const EndScreen* end = end_screen_of(engine);
+    if (end == nullptr) return head + "exec " + sh_quote(engine) + " -iwad " + sh_quote(iwad) + " \"$@\"\n";
+    const std::string file = end->file;
+    // The game runs in the background so that stop requests reach it (a
+    // shell holds its traps while a command runs in the foreground); there
+    // it ignores SIGINT and SIGQUIT, so those are passed on as SIGTERM. Its
+    // end comes back as the shim's own: the same signal, or exit code.
+    return head +
+           "# Its end screen would wait for a key before the menu comes back: the game\n"
+           "# reads the player's own " + file + " with show_endoom 0, and what it saves\n"
+           "# there goes back with the player's show_endoom kept.\n"
+           "engine=" + sh_quote(engine) + "\n"
+           "iwad=" + sh_quote(iwad) + "\n"
+           "dir=${XDG_DATA_HOME:-$HOME/.local/share}/" + end->engine + "\n"
+           "cfg=$dir/" + file + "\n"
+           "run=$(mkdir -p \"$dir\" && mktemp \"$dir/.tarnwick.XXXXXX\") || exec \"$engine\" -iwad \"$iwad\" \"$@\"\n"
+           "trap 'rm -f \"$run\" \"$run.0\"' EXIT\n"
+           "{ grep -v '^show_endoom[[:space:]]' \"$cfg\"; echo 'show_endoom 0'; } >\"$run\" 2>/dev/null\n"
+           "cp \"$run\" \"$run.0\"\n"
+           "\"$engine\" -iwad \"$iwad\" \"$@\" " + end->option + " \"$run\" &\n"
+           "pid=$!\n"
+           "trap 'kill -HUP $pid' HUP\n"
+           "trap 'kill -TERM $pid' TERM INT QUIT\n"
+           "wait $pid\n"
+           "status=$?\n"
+           "while kill -0 $pid 2>/dev/null; do\n"
+           "    wait $pid\n"
+           "    status=$?\n"
+           "done\n"
+           "if ! cmp -s \"$run\" \"$run.0\"; then\n"
+           "    { grep -v '^show_endoom[[:space:]]' \"$run\"; grep '^show_endoom[[:space:]]' \"$cfg\"; } >\"$run.0\" 2>/dev/null\n"
+           "    [ -s \"$run.0\" ] && cat \"$run.0\" >\"$cfg\"\n"
+           "fi\n"
+           "rm -f \"$run\" \"$run.0\"\n"
+           "trap - EXIT HUP TERM INT QUIT\n"
+           "[ $status -gt 128 ] && kill -s \"$(kill -l $status 2>/dev/null)\" $$ 2>/dev/null\n"
+           "exit $status\n";
 }
 
 std::string desktop_string(const std::string& text) {

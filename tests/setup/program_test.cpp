@@ -96,10 +96,11 @@ TEST_F(Home, AFolderWithALongNameRunsTheEngineWithTheIwadAndTheMenusArguments) {
               "% (C: is your home folder, Z: is /). tarnwick-setup --force rewrites this file.\n"
               "DoomDir=C:\\MYGAME~1\\DOOM\n"
               "AddOns=C:\\MYGAME~1\\DOOM\\ADDONS\n");
-    EXPECT_EQ(read_host_file(folder + "/DOOM.EXE"),
-              "#!/bin/sh\n"
-              "# Made by tarnwick-setup: starts the engine with the IWAD and the menu's arguments.\n"
-              "exec '" + t / "bin/chocolate-doom" + "' -iwad '" + t / "wads/it'\\''s doom2.wad" + "' \"$@\"\n");
+    const std::string shim = read_host_file(folder + "/DOOM.EXE");
+    EXPECT_EQ(shim.rfind("#!/bin/sh\n# Made by tarnwick-setup: starts the engine with the IWAD and the menu's "
+                         "arguments.\n", 0), 0u) << shim;
+    EXPECT_NE(shim.find("\nengine='" + t / "bin/chocolate-doom" + "'\niwad='" + t / "wads/it'\\''s doom2.wad" +
+                        "'\n"), std::string::npos) << shim;
     EXPECT_TRUE(executable_by_all(folder + "/DOOM.EXE"));
     ASSERT_TRUE(fs::is_directory(folder + "/ADDONS"));
     EXPECT_TRUE(fs::is_empty(folder + "/ADDONS"));
@@ -110,10 +111,13 @@ TEST_F(Home, AFolderWithALongNameRunsTheEngineWithTheIwadAndTheMenusArguments) {
     t.write("home/My Games/doom/ADDONS/S\xC3\xBC\xC3\x9F" "er Tod.wad", "PWAD");
     const ProgramRun m = menu(folder, "key Down\nwait 1000\nkey Enter\nwait 1000\nkey Esc\nwait 1000\n");
     ASSERT_EQ(m.exit_code, 0) << m.err << m.out;
-    EXPECT_EQ(engine_log(), (std::vector<std::string>{"engine=chocolate-doom", "cwd=" + folder, "arg=-iwad",
-                                                      "arg=" + iwad(), "arg=-devparm", "arg=-warp", "arg=1",
-                                                      "arg=1", "arg=-file", "arg=" + addon, "arg=-skill",
-                                                      "arg=1"}));
+    // Then the player's configuration for the run, with the end screen off.
+    std::vector<std::string> lines = engine_log();
+    ASSERT_EQ(lines.size(), 14u);
+    lines.pop_back();
+    EXPECT_EQ(lines, (std::vector<std::string>{"engine=chocolate-doom", "cwd=" + folder, "arg=-iwad", "arg=" + iwad(),
+                                               "arg=-devparm", "arg=-warp", "arg=1", "arg=1", "arg=-file",
+                                               "arg=" + addon, "arg=-skill", "arg=1", "arg=-extraconfig"}));
 }
 
 TEST_F(Home, DefaultFolderWithADesktopEntryAndTheEngineNamed) {
@@ -121,7 +125,7 @@ TEST_F(Home, DefaultFolderWithADesktopEntryAndTheEngineNamed) {
     const ProgramRun r = setup({"--engine", "woof", "--desktop"});
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     const std::string folder = home() + "/DOOM";
-    EXPECT_NE(read_host_file(folder + "/DOOM.EXE").find("exec '" + t / "bin/woof" + "' -iwad"), std::string::npos);
+    EXPECT_NE(read_host_file(folder + "/DOOM.EXE").find("\nengine='" + t / "bin/woof" + "'\n"), std::string::npos);
     EXPECT_NE(read_host_file(folder + "/TARNWICK.INI").find("DoomDir=C:\\DOOM\nAddOns=C:\\DOOM\\ADDONS\n"),
               std::string::npos);
     const std::string entry = home() + "/.local/share/applications/tarnwick-DOOM.desktop";
