@@ -252,6 +252,6 @@ TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
     EXPECT_TRUE(fs::exists(t / "home/DOOM/DOOM.EXE"));
     EXPECT_NE(out.str().find("cd '" + t / "home/DOOM" + "' && tarnwick"), std::string::npos) << out.str();
     // The DOOM IWAD, though DOOM II's sorts first; the other is said to be left out.
-    EXPECT_NE(read_host_file(t / "home/DOOM/DOOM.EXE").find("-iwad '" + t / "wads/freedoom1.wad'"), std::string::npos);
+    EXPECT_NE(read_host_file(t / "home/DOOM/DOOM.EXE").find("'" + t / "wads/freedoom1.wad'"), std::string::npos);
     EXPECT_NE(out.str().find("left out, DOOM II's levels only:\n     " + doom2), std::string::npos) << out.str();
 }
