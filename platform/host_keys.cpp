@@ -109,31 +109,33 @@ std::uint16_t fixed_code(SDL_Scancode sc, SDL_Keymod mod) {
 }  // namespace
 
 std::uint8_t pc_scan(SDL_Scancode sc) {
-    static constexpr std::uint8_t kLetters[26] = {
-        0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-        0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
-    };
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return kLetters[sc - SDL_SCANCODE_A];
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return static_cast<std::uint8_t>(0x02 + (sc - SDL_SCANCODE_1));
-    switch (sc) {
-        case SDL_SCANCODE_SPACE: return 0x39;
-        case SDL_SCANCODE_MINUS: return 0x0C;
-        case SDL_SCANCODE_EQUALS: return 0x0D;
-        case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
-        case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-        case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSHASH: return 0x2B;
-        case SDL_SCANCODE_SEMICOLON: return 0x27;
-        case SDL_SCANCODE_APOSTROPHE: return 0x28;
-        case SDL_SCANCODE_GRAVE: return 0x29;
-        case SDL_SCANCODE_COMMA: return 0x33;
-        case SDL_SCANCODE_PERIOD: return 0x34;
-        case SDL_SCANCODE_SLASH: return 0x35;
-        case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
-        default: {
-            const std::uint16_t fixed = fixed_code(sc, KMOD_NONE);
-            return static_cast<std::uint8_t>(fixed >> 8);
+    // SDL names a key by what it types on the US layout; the scan code is
+    // that of the US key for the character.
+    char us = 0;
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+        us = static_cast<char>('a' + (sc - SDL_SCANCODE_A));
+    } else if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
+        us = "1234567890"[sc - SDL_SCANCODE_1];
+    } else {
+        switch (sc) {
+            case SDL_SCANCODE_SPACE: us = ' '; break;
+            case SDL_SCANCODE_MINUS: us = '-'; break;
+            case SDL_SCANCODE_EQUALS: us = '='; break;
+            case SDL_SCANCODE_LEFTBRACKET: us = '['; break;
+            case SDL_SCANCODE_RIGHTBRACKET: us = ']'; break;
+            case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSHASH: us = '\\'; break;
+            case SDL_SCANCODE_SEMICOLON: us = ';'; break;
+            case SDL_SCANCODE_APOSTROPHE: us = '\''; break;
+            case SDL_SCANCODE_GRAVE: us = '`'; break;
+            case SDL_SCANCODE_COMMA: us = ','; break;
+            case SDL_SCANCODE_PERIOD: us = '.'; break;
+            case SDL_SCANCODE_SLASH: us = '/'; break;
+            // The 102nd key, beside the left Shift, has no place on the US layout.
+            case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
+            default: return static_cast<std::uint8_t>(fixed_code(sc, KMOD_NONE) >> 8);
         }
     }
+    return static_cast<std::uint8_t>(kbd::us_key(us) >> 8);
 }
 
 void KeyTranslator::feed(const SDL_Event& e, std::vector<std::uint16_t>& out) {
