@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,13 @@
 #include "dos_drives.h"
 #include "host_fs.h"
 #include "tarnwick.h"
+#include "wad_header.h"
 
 namespace {
 
 constexpr int kBlock = 200;
-constexpr std::size_t kEntry = 16;      // directory entry: offset, size, 8-byte name
-constexpr std::size_t kChunk = 1024;    // directory entries read at a time
-// No real WAD comes near this many lumps; it bounds the read to 16 MB, where a
-// huge sparse file could otherwise hold a directory of 32 GB of zeros.
-constexpr std::uint32_t kMaxLumps = 1u << 20;
+constexpr std::size_t kEntry = wad::kEntryBytes;
+constexpr std::size_t kChunk = 1024;  // directory entries read at a time
 constexpr unsigned kMarked = 12;   // light red
 constexpr unsigned kUnmarked = 0;  // black
 
@@ -38,32 +37,22 @@ bool menu_level(unsigned episode, unsigned level) {
     return episode >= '1' && episode <= '3' && level >= '1' && level <= '9';
 }
 
-std::uint32_t le32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // The first directory entry named exactly ExMy (a level of the menu): its
-// episode and level digits in *NE and *NL. False for a file that is no WAD,
-// whose directory does not lie inside the file or holds more than kMaxLumps
-// entries, or that has no such marker, and when it cannot be read
-// (*read_error set).
+// episode and level digits in *NE and *NL. False for a file whose header
+// wad::read_header refuses, that has no such marker, and when it cannot be
+// read (*read_error set).
 // The directory is read once, front to back, a chunk at a time.
 bool find_map_marker(std::FILE* WAD, unsigned* NE, unsigned* NL, int* read_error) {
-    unsigned char header[12];
+    unsigned char bytes[wad::kHeaderBytes];
     if (std::fseek(WAD, 0, SEEK_END) != 0) return false;
     const long end = std::ftell(WAD);
-    if (end < 12 || std::fseek(WAD, 0, SEEK_SET) != 0 ||
-        host_fs::read_bytes(WAD, header, sizeof header, read_error) != sizeof header)
+    if (end < static_cast<long>(sizeof bytes) || std::fseek(WAD, 0, SEEK_SET) != 0 ||
+        host_fs::read_bytes(WAD, bytes, sizeof bytes, read_error) != sizeof bytes)
         return false;
-    if (std::memcmp(header + 1, "WAD", 3) != 0 || (header[0] != 'I' && header[0] != 'P')) return false;
-    // Both fields are signed in the format; a negative one does not fit.
-    const std::uint32_t count = le32(header + 4);
-    const std::uint32_t offset = le32(header + 8);
-    if (count > kMaxLumps || offset > 0x7FFFFFFFu || offset < 12) return false;
-    const std::uint64_t dir_end = std::uint64_t{offset} + std::uint64_t{count} * kEntry;
-    if (dir_end > static_cast<std::uint64_t>(end)) return false;
-    if (std::fseek(WAD, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    const std::optional<wad::Header> header = wad::read_header(bytes, sizeof bytes, static_cast<std::uint64_t>(end));
+    if (!header) return false;
+    const std::uint32_t count = header->lumps;
+    if (std::fseek(WAD, static_cast<long>(header->directory), SEEK_SET) != 0) return false;
 
     std::vector<unsigned char> chunk;
     for (std::uint32_t done = 0; done < count;) {

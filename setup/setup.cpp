@@ -9,9 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "host_fs.h"
+#include "wad_header.h"
 
 namespace fs = std::filesystem;
 
@@ -55,10 +57,6 @@ std::string lower(std::string s) {
 
 bool ends_with_wad(const std::string& name) {
     return name.size() > 4 && lower(name.substr(name.size() - 4)) == ".wad";
-}
-
-std::uint32_t le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 // The lump's name as the engines take it: up to the first NUL, upper case.
@@ -155,14 +153,9 @@ WadKind wad_kind(const std::string& path) {
 }
 
 WadKind wad_kind_of(const unsigned char* header, std::size_t length, std::uint64_t file_size) {
-    if (length < 12) return WadKind::Other;
-    const std::uint64_t lumps = le32(header + 4);
-    const std::uint64_t dir = le32(header + 8);
-    if (lumps > 0x7FFFFFFF || dir > 0x7FFFFFFF || dir < 12 || dir + lumps * 16 > file_size) return WadKind::Other;
-    const std::string magic(reinterpret_cast<const char*>(header), 4);
-    if (magic == "IWAD") return WadKind::Iwad;
-    if (magic == "PWAD") return WadKind::Pwad;
-    return WadKind::Other;
+    const std::optional<wad::Header> h = wad::read_header(header, length, file_size);
+    if (!h) return WadKind::Other;
+    return h->kind == wad::Kind::Iwad ? WadKind::Iwad : WadKind::Pwad;
 }
 
 IwadLevels iwad_levels_of(const unsigned char* directory, std::size_t entries) {
@@ -180,8 +173,8 @@ IwadLevels iwad_levels(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     unsigned char h[12];
     if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return IwadLevels::None;
-    std::uint64_t left = le32(h + 4);
-    in.seekg(le32(h + 8));
+    std::uint64_t left = wad::le32(h + 4);
+    in.seekg(wad::le32(h + 8));
     // The directory in parts: an IWAD's may hold thousands of entries.
     std::vector<unsigned char> part(16 * 1024);
     bool map01 = false;

@@ -58,8 +58,9 @@ std::string named_engine(const std::string& name, const std::vector<std::string>
 std::vector<std::string> iwad_places(const Getenv& env, const SystemPlaces& system);
 
 enum class WadKind { Iwad, Pwad, Other };
-// A WAD's kind by its header: "IWAD" or "PWAD", a lump count and a
-// directory that lies inside the file. Anything else (or unreadable) is Other.
+// A WAD's kind by its header as wad::read_header takes it: "IWAD" or "PWAD",
+// a lump count and a directory that lies inside the file. Anything else (or
+// unreadable) is Other.
 WadKind wad_kind(const std::string& path);
 // The same from the file's first `length` bytes (at most 12 are read) and its size.
 WadKind wad_kind_of(const unsigned char* header, std::size_t length, std::uint64_t file_size);

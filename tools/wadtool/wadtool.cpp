@@ -12,9 +12,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "wad_header.h"
 
 namespace {
 
@@ -38,9 +41,7 @@ bool is_level_name(const std::string& name) {
 }
 
 std::uint32_t get32(const std::string& bytes, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return v;
+    return wad::le32(reinterpret_cast<const unsigned char*>(bytes.data()) + at);
 }
 
 void put32(std::string& out, std::uint32_t v) {
@@ -56,13 +57,11 @@ bool read_wad(const std::string& path, std::vector<Lump>* lumps) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail("cannot read " + path);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || (bytes.compare(0, 4, "IWAD") != 0 && bytes.compare(0, 4, "PWAD") != 0)) {
-        return fail(path + " is not a WAD file");
-    }
-    std::uint64_t count = get32(bytes, 4), table = get32(bytes, 8);
-    if (table > bytes.size() || count > (bytes.size() - table) / 16) return fail(path + ": broken lump directory");
-    for (std::uint64_t i = 0; i < count; ++i) {
-        std::size_t entry = static_cast<std::size_t>(table + 16 * i);
+    const std::optional<wad::Header> header =
+        wad::read_header(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), bytes.size());
+    if (!header) return fail(path + " is not a WAD file, or its lump directory is broken");
+    for (std::uint64_t i = 0; i < header->lumps; ++i) {
+        std::size_t entry = static_cast<std::size_t>(header->directory + wad::kEntryBytes * i);
         std::uint64_t pos = get32(bytes, entry), size = get32(bytes, entry + 4);
         if (pos > bytes.size() || size > bytes.size() - pos) return fail(path + ": lump outside the file");
         std::string name(bytes, entry + 8, 8);
