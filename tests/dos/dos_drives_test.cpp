@@ -34,8 +34,8 @@ protected:
         t.make_dir("c/Long Folder Name");
         t.make_dir("c/LAUNCH");
         t.make_dir("d/WORK");
-        symlink("A.WAD", (t / "c/DOOM/ADDONS/link.wad").c_str());
-        symlink("nowhere", (t / "c/DOOM/ADDONS/dangling.wad").c_str());
+        ASSERT_EQ(symlink("A.WAD", (t / "c/DOOM/ADDONS/link.wad").c_str()), 0);
+        ASSERT_EQ(symlink("nowhere", (t / "c/DOOM/ADDONS/dangling.wad").c_str()), 0);
         mkfifo((t / "c/DOOM/ADDONS/fifo.wad").c_str(), 0644);
         sock = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
@@ -288,7 +288,7 @@ TEST_F(DosDrivesTest, LookupsSeeEntriesAddedAndRemovedSinceTheLastOne) {
     const std::string addons = t / "c/DOOM/ADDONS";
     const std::string added = addons + "/New Add-on.wad";
     t.write("c/ELSEWHERE/T.WAD", "t");
-    symlink("../../ELSEWHERE/T.WAD", (addons + "/away.wad").c_str());
+    ASSERT_EQ(symlink("../../ELSEWHERE/T.WAD", (addons + "/away.wad").c_str()), 0);
     const std::vector<std::string> before = {"A.WAD", "AWAY.WAD", "B.WAD", "EVITER~1.WAD", "LINK.WAD", "MIXED.WAD",
                                              "READONLY.WAD"};
     std::vector<std::string> with_added = before;
