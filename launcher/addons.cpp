@@ -6,6 +6,7 @@
 
 #include "diagnostics.h"
 #include "dos_drives.h"
+#include "dos_path.h"
 #include "tarnwick.h"
 
 char** Wad_Files = nullptr;
@@ -14,8 +15,7 @@ namespace {
 
 // Why the search found nothing, for the line after the message.
 void Explain_No_Wads(const std::string& Wad_Dir, int error) {
-    const std::string folder = Wad_Dir.empty() ? std::string(1, static_cast<char>('A' + dos::getdisk())) + ":\\"
-                                               : Wad_Dir;
+    const std::string folder = Wad_Dir.empty() ? dos::on_drive(static_cast<char>('A' + dos::getdisk()), "") : Wad_Dir;
     std::string text = "the add-on folder " + With_Host_Path(folder);
     if (error == dos::ERR_INVALID_DRIVE) {
         text += " is on a drive that is not mapped";

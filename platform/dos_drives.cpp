@@ -148,9 +148,8 @@ bool parse(const std::string& path, Parsed* out) {
     DriveMap& m = map();
     std::size_t pos = 0;
     out->drive = m.current;
-    if (path.size() >= 2 && path[1] == ':' &&
-        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-        out->drive = (path[0] & ~0x20) - 'A';
+    if (const char letter = drive_of(path); letter != '\0') {
+        out->drive = letter - 'A';
         pos = 2;
     }
     if (!mapped(out->drive)) {
@@ -336,8 +335,7 @@ std::string getcurdir(int drive) { return mapped(drive) ? join_dos(map().cwd[dri
 
 int chdir(const std::string& path) {
     Parsed parsed;
-    std::string rest = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
-    if (rest.empty()) {
+    if (after_drive(path).empty()) {
         set_last_error(ERR_PATH_NOT_FOUND);
         return -1;
     }

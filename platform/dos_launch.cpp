@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "dos_drives.h"
+#include "dos_path.h"
 #include "dosbox.h"
 #include "host_fs.h"
 #include "host_process.h"
@@ -20,9 +21,9 @@ namespace {
 
 // "C:\X", "c:/X" or "\X": a DOS path worth handing over as a host path.
 bool is_path_argument(const std::string& arg) {
-    if (arg.size() >= 3 && arg[1] == ':' && (arg[2] == '\\' || arg[2] == '/')) {
-        char c = static_cast<char>(arg[0] & ~0x20);
-        return c >= 'A' && c <= 'Z';
+    if (drive_of(arg) != '\0') {
+        const std::string_view rest = after_drive(arg);
+        return !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
     }
     return !arg.empty() && arg[0] == '\\';
 }
@@ -112,7 +113,7 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
 
     int drive = getdisk();
     std::string cwd = getcurdir();
-    std::string folder = host_path(std::string(1, static_cast<char>('A' + drive)) + ":\\" + cwd);
+    std::string folder = host_path(on_drive(static_cast<char>('A' + drive), cwd));
     if (folder.empty()) return host_error().err != 0 ? -1 : fail(ERR_PATH_NOT_FOUND);
     set_last_error(saved);
 

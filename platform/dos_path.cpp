@@ -158,10 +158,22 @@ std::string to_upper(std::string_view text) {
     return out;
 }
 
+char drive_of(std::string_view path) {
+    return path.size() >= 2 && is_letter(path[0]) && path[1] == ':' ? upper(path[0]) : '\0';
+}
+
+std::string_view after_drive(std::string_view path) { return drive_of(path) != '\0' ? path.substr(2) : path; }
+
+std::string on_drive(char letter, std::string_view from_root) {
+    std::string path{letter, ':', '\\'};
+    path += from_root;
+    return path;
+}
+
 PathParts split_path(const std::string& path) {
     PathParts parts;
     std::size_t pos = 0;
-    if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
+    if (drive_of(path) != '\0') {
         parts.drive = path.substr(0, 2);
         pos = 2;
     }

@@ -26,7 +26,17 @@ struct PathParts {
     int flags = 0;      // SplitFlags of the parts found
 };
 
-// Splits like the DOS run-time: the drive is a letter and a colon at the start;
+// The drive a DOS path starts with: the letter of a leading "X:" (X in A-Z
+// or a-z), upper-cased; 0 when it starts with none. The one rule for a
+// drive prefix.
+char drive_of(std::string_view path);
+// `path` after its drive prefix; all of it when it has none.
+std::string_view after_drive(std::string_view path);
+// The DOS path "X:" + `from_root` on drive `letter` (`from_root` without a
+// leading ''; "" for the root itself).
+std::string on_drive(char letter, std::string_view from_root);
+
+// Splits like the DOS run-time: the drive is a prefix drive_of takes;
 // the extension starts at the last dot of the final part.
 PathParts split_path(const std::string& path);
 

@@ -69,7 +69,7 @@ struct TempFolder {
     }
 };
 
-std::vector<std::string> split(const std::string& text, const char* separators) {
+std::vector<std::string> split(std::string_view text, const char* separators) {
     std::vector<std::string> parts;
     std::string part;
     for (char c : text) {
@@ -104,14 +104,6 @@ std::string link_name(const std::string& dos_name) {
     return dot == std::string::npos ? base : base + dos_name.substr(dot);
 }
 
-std::string drive_letter_of(const std::string& arg, char current) {
-    if (arg.size() >= 2 && arg[1] == ':') return std::string(1, static_cast<char>(arg[0] & ~0x20));
-    return std::string(1, current);
-}
-
-std::string without_drive(const std::string& arg) {
-    return arg.size() >= 2 && arg[1] == ':' ? arg.substr(2) : arg;
-}
 
 // The host file's path below the current drive's root, split in its parts;
 // false when it is not under it.
@@ -129,10 +121,11 @@ bool parts_below_root(const Request& request, const std::string& host, std::vect
 // name equal (ignoring case) to the host name it stands for, none it could
 // take for another file. Our aliases for long names need not be DOSBox's.
 bool dosbox_reaches(const Request& request, const std::string& arg, const std::string& host, const HostFile& file) {
-    if (drive_letter_of(arg, request.drive)[0] != request.drive || file.case_twin) return false;
+    const char drive = dos::drive_of(arg);
+    if ((drive != '\0' && drive != request.drive) || file.case_twin) return false;
     std::vector<std::string> host_parts;
     if (!parts_below_root(request, host, &host_parts)) return false;
-    std::vector<std::string> dos_parts = split(without_drive(arg), "\\/");
+    std::vector<std::string> dos_parts = split(dos::after_drive(arg), "\\/");
     if (host_parts.size() != dos_parts.size()) return false;
     for (std::size_t i = 0; i < host_parts.size(); ++i) {
         if (!trusted_dos_name(host_parts[i]) || !trusted_dos_name(dos_parts[i])) return false;
@@ -169,7 +162,7 @@ public:
     // (a part no plain name or a device, the batch's own names, the place
     // taken), it goes in a numbered folder under the file's DOS name.
     std::string link(const std::string& dos_path, const std::string& target) {
-        std::vector<std::string> parts = split(without_drive(dos_path), "\\/");
+        std::vector<std::string> parts = split(dos::after_drive(dos_path), "\\/");
         bool plain = !parts.empty();
         for (std::string& p : parts) {
             plain = plain && plain_dos_name(p) && !dos::is_device_name(p);
@@ -201,8 +194,9 @@ private:
             dirs.push_back(rel);
         }
         rel += (rel.empty() ? "" : "/") + parts.back();
-        std::string dos = std::string(1, letter_) + ":";
-        for (const std::string& p : parts) dos += "\\" + p;
+        std::string from_root;
+        for (const std::string& p : parts) from_root += (from_root.empty() ? "" : "\\") + p;
+        const std::string dos = dos::on_drive(letter_, from_root);
         auto existing = links_to_.find(rel);
         if (existing != links_to_.end()) return existing->second == target ? dos : std::string();
         if (dirs_.count(rel)) return {};
@@ -247,7 +241,7 @@ std::string batch_text(const std::string& text) {
 
 std::string batch_file(const Request& request, const std::string& program, const std::string& tail,
                        char spare) {
-    std::string result = std::string(1, spare) + ":\\" + RESULT_NAME;
+    std::string result = dos::on_drive(spare, RESULT_NAME);
     std::ostringstream b;
     b << "@ECHO OFF\r\n";
     b << request.drive << ":\r\n";
@@ -426,7 +420,7 @@ Plan plan(const Request& request, const Host& host) {
     // Without CALL the batch file would replace the command line and the
     // closing EXIT would never run.
     plan.command.insert(plan.command.end(),
-                        {"-c", "CALL " + std::string(1, plan.spare) + ":\\" + BATCH_NAME, "-c", "EXIT"});
+                        {"-c", "CALL " + dos::on_drive(plan.spare, BATCH_NAME), "-c", "EXIT"});
     return plan;
 }
 
@@ -441,7 +435,7 @@ Outcome outcome(const Request& request, const Plan& plan, const std::string& res
         // Found on the host but not inside DOSBox: a long folder name whose
         // DOSBox alias differs from ours.
         return failure(dos::ERR_FILE_NOT_FOUND, "DOSBox does not find " + plan.program + " in " +
-                                                    std::string(1, request.drive) + ":\\" + request.cwd);
+                                                    dos::on_drive(request.drive, request.cwd));
     }
     if (!word.empty() && word.size() <= 3 && word.find_first_not_of("0123456789") == std::string::npos) {
         return {std::stoi(word) & 0xFF, 0, {}};

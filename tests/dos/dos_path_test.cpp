@@ -52,6 +52,24 @@ TEST(SplitPath, PartsAndFlags) {
     }
 }
 
+TEST(DrivePrefix, OneLetterAndAColon) {
+    struct Case {
+        const char* path;
+        char drive;
+        const char* rest;
+    } cases[] = {
+        {"C:\\DOOM", 'C', "\\DOOM"}, {"c:doom", 'C', "doom"}, {"z:", 'Z', ""}, {"C", '\0', "C"},
+        {"1:\\X", '\0', "1:\\X"}, {"@:X", '\0', "@:X"},  {"[:X", '\0', "[:X"}, {"\xC3:X", '\0', "\xC3:X"},
+        {":X", '\0', ":X"},          {"", '\0', ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(drive_of(c.path), c.drive) << c.path;
+        EXPECT_EQ(after_drive(c.path), c.rest) << c.path;
+    }
+    EXPECT_EQ(on_drive('C', "DOOM\\ADDONS"), "C:\\DOOM\\ADDONS");
+    EXPECT_EQ(on_drive('Y', ""), "Y:\\");
+}
+
 TEST(SplitPath, LongPathIsKeptWhole) {
     std::string dir = "\\" + std::string(300, 'D') + "\\";
     PathParts p = split_path("C:" + dir + "DOOM.EXE");
