@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "dos_env.h"
@@ -117,6 +118,39 @@ TEST(HostProcess, StopRequestsReachAChildThatIsNoShell) {
         EXPECT_EQ(dos::stop_request(), sig);
         EXPECT_EQ(signal(sig, SIG_DFL), SIG_DFL) << "our own action is back";
     }
+}
+
+// The signal state the child starts with, as /proc tells it to a program
+// that is no shell: no stop request blocked, and the signals we ignore while
+// it runs (SIGINT, SIGQUIT, and SIGPIPE, which a program may ignore to see
+// failed writes as errors) at their defaults.
+TEST(HostProcess, TheChildStartsWithNoSignalBlockedAndOnlyItsOwnIgnored) {
+    TempDir t;
+    const std::string out = t / "status";
+    struct sigaction ignore{}, old_pipe{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old_pipe);
+    std::fflush(stdout);
+    const int saved_stdout = dup(STDOUT_FILENO);
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    int spawn_errno = -1;
+    const int status = dos::run_host_process("grep", {"grep", "-E", "^Sig(Blk|Ign):", "/proc/self/status"}, "", true,
+                                             &spawn_errno);
+    dup2(saved_stdout, STDOUT_FILENO);
+    close(saved_stdout);
+    sigaction(SIGPIPE, &old_pipe, nullptr);
+    ASSERT_EQ(spawn_errno, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    unsigned long long blocked = ~0ull, ignored = ~0ull;
+    const std::string text = read_host_file(out);
+    ASSERT_EQ(std::sscanf(text.c_str(), "SigBlk: %llx SigIgn: %llx", &blocked, &ignored), 2) << text;
+    const auto has = [](unsigned long long set, int sig) { return (set >> (sig - 1) & 1) != 0; };
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) EXPECT_FALSE(has(blocked, sig)) << "blocked: " << sig;
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) EXPECT_FALSE(has(ignored, sig)) << "ignored: " << sig;
 }
 
 TEST(HostProcess, TerminalSettingsComeBackAfterAChildKilledBySignal) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "wad_file.h"
 #include "world.h"
 
 namespace {
@@ -235,6 +236,24 @@ TEST(Faults, AnAddOnThatCannotBeReadIsReportedAndTheGameIsTheSame) {
     for (const Fault& f : {Fault{"open", 1, EIO, "B.WAD"}, Fault{"read", 1, EIO, "B.WAD"}}) {
         SCOPED_TRACE(f.func);
         Faulted r = run_faulted(w, {f});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_NE(r.err.find(wad + ": " + reason(EIO)), std::string::npos) << r.err;
+        ASSERT_EQ(r.games.size(), 1u);
+        EXPECT_EQ(r.games[0].args[5], wad);
+    }
+}
+
+// The same when the map marker is only in the WAD's directory, and reading
+// its header or its directory fails (the file's reads are its end, its
+// header, then the directory).
+TEST(Faults, AnAddOnWhoseDirectoryCannotBeReadIsReported) {
+    FaultWorld w;
+    const std::string wad = (w.addons() / "B.WAD").string();
+    w.add_wad("B.WAD", "PWAD" + le32(1) + le32(12) + le32(0) + le32(0) + std::string("E2M5\0\0\0\0", 8) +
+                           std::string(300, 'x'));
+    for (unsigned long call : {2, 3}) {
+        SCOPED_TRACE(call);
+        Faulted r = run_faulted(w, {{"read", call, EIO, "B.WAD"}});
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_NE(r.err.find(wad + ": " + reason(EIO)), std::string::npos) << r.err;
         ASSERT_EQ(r.games.size(), 1u);

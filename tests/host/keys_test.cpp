@@ -214,6 +214,18 @@ TEST_F(Keys, EveryNamedKeyHasItsPcCode) {
     }
     EXPECT_EQ(scripted("Space"), 0x3920);
     EXPECT_EQ(scripted("F13"), 0) << "no such key";
+
+    // F1-F10 and F11-F12 with Shift, Ctrl and Alt: scan codes of their own.
+    const std::pair<Uint16, std::pair<int, int>> modified[] = {
+        {KMOD_LSHIFT, {0x54, 0x87}}, {KMOD_RCTRL, {0x5E, 0x89}}, {KMOD_LALT, {0x68, 0x8B}}};
+    for (const auto& [mod, first] : modified) {
+        for (int n = 1; n <= 12; ++n) {
+            const int scan = n <= 10 ? first.first + n - 1 : first.second + n - 11;
+            EXPECT_EQ(press(static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + n - 1), SDLK_UNKNOWN, mod, nullptr),
+                      std::vector<int>{scan << 8})
+                << "F" << n << " with modifier " << mod;
+        }
+    }
 }
 
 TEST_F(Keys, KeysWithoutTextOrCodeTypeNothing) {
