@@ -94,6 +94,25 @@ TEST(HostProcess, StopRequestsGoToTheChildWhichIsWaitedFor) {
     EXPECT_EQ(dos::stop_request(), 0) << "each run starts without one";
 }
 
+int g_own_handler_calls = 0;
+void own_stop_handler(int) { ++g_own_handler_calls; }
+
+// A stop request the program handles itself stays its own.
+TEST(HostProcess, AStopHandlerOfTheProgramsOwnStays) {
+    struct sigaction own{}, old{};
+    own.sa_handler = own_stop_handler;
+    sigemptyset(&own.sa_mask);
+    sigaction(SIGTERM, &own, &old);
+    g_own_handler_calls = 0;
+    const int status = run_sh("kill -TERM $PPID; exit 7");
+    struct sigaction after{};
+    sigaction(SIGTERM, &old, &after);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    EXPECT_EQ(g_own_handler_calls, 1);
+    EXPECT_EQ(dos::stop_request(), 0);
+    EXPECT_EQ(after.sa_handler, &own_stop_handler);
+}
+
 // A child that is no shell, as a game is: the stand-in game asks us to stop
 // once it runs, then sleeps until the request reaches it. One that starts with
 // the stop signals blocked says so and ends at once.

@@ -1,5 +1,6 @@
 // Window keyboard events to PC key codes, and the keyboard BIOS buffer.
 #include <SDL.h>
+#include <iconv.h>
 
 #include <cstring>
 #include <string>
@@ -34,8 +35,9 @@ std::vector<int> press(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod, const char*
     video_sdl::backend().handle_event(key_down(sc, sym, mod));
     if (text != nullptr) video_sdl::backend().handle_event(text_input(text));
     video_sdl::backend().end_of_events();
+    // Taken without polling: an idle poll waits a moment, and the codes are all there.
     std::vector<int> codes;
-    while (bioskey(1) != 0) codes.push_back(bioskey(0));
+    while (kbd::waiting() > 0) codes.push_back(bioskey(0));
     return codes;
 }
 
@@ -60,8 +62,12 @@ TEST_F(Keys, EveryKindOfKeyGivesItsPcCode) {
         {"? on a US keyboard", SDL_SCANCODE_SLASH, SDLK_SLASH, KMOD_LSHIFT, "?", 0x353F},
         {"? on a German keyboard (Shift+sharp s)", SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LSHIFT, "?", 0x353F},
         {"a on a French keyboard (the Q key)", SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, "a", 0x1E61},
+        {"@ by AltGr+Q on a German keyboard", SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, "@", 0x0340},
         {"e acute", SDL_SCANCODE_2, SDLK_2, KMOD_NONE, "\xC3\xA9", 0x0382},
         {"Ctrl+C", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, nullptr, 0x2E03},
+        {"Ctrl+E, should the desktop send its text", SDL_SCANCODE_E, SDLK_e, KMOD_LCTRL, "e", 0x1205},
+        {"a character outside Latin-1: the scan code alone", SDL_SCANCODE_1, SDLK_1, KMOD_NONE, "\xE3\x84\x85",
+         0x0200},
         {"Alt+E", SDL_SCANCODE_E, SDLK_e, KMOD_LALT, "e", 0x1200},
         {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, nullptr, 0x1C0D},
         {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, nullptr, 0x1C0D},
@@ -174,6 +180,27 @@ TEST_F(Keys, EveryKeyOfTheUsKeyboardHasItsScanCode) {
         }
     }
     EXPECT_EQ(characters, 0x7F - 0x20) << "every printable ASCII character once";
+}
+
+// Every Latin-1 character a layout can type comes as its code page 437
+// character (as the C library's converter has it) with the key's scan code;
+// one that code page lacks, as the scan code alone.
+TEST_F(Keys, LatinOneCharactersComeInThePcsCharacterSet) {
+    iconv_t to_pc = iconv_open("CP437", "ISO-8859-1");
+    ASSERT_NE(to_pc, reinterpret_cast<iconv_t>(-1));
+    for (int c = 0xA0; c <= 0xFF; ++c) {
+        char in = static_cast<char>(c);
+        unsigned char out = 0;
+        char* in_at = &in;
+        char* out_at = reinterpret_cast<char*>(&out);
+        std::size_t in_left = 1, out_left = 1;
+        iconv(to_pc, nullptr, nullptr, nullptr, nullptr);
+        const bool known = iconv(to_pc, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1);
+        const char utf8[] = {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F)), '\0'};
+        EXPECT_EQ(press(SDL_SCANCODE_2, SDLK_2, KMOD_NONE, utf8), std::vector<int>{0x0300 | (known ? out : 0)})
+            << "U+00" << std::hex << c;
+    }
+    iconv_close(to_pc);
 }
 
 // The named keys, from the window and (where it names them) from a script.
