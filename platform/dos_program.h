@@ -4,10 +4,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace dosbox {
 
 // True when the file starts with an MZ header or is named *.COM.
 bool is_dos_program(const std::string& host_path);
+// The same rule from the file's name and its first bytes (two are enough).
+bool is_dos_program(const std::string& name, std::string_view first_bytes);
 
 }  // namespace dosbox

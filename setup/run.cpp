@@ -1,18 +1,27 @@
 // The program tarnwick-setup, apart from its start (main.cpp).
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "dos_program.h"
+#include "host_fs.h"
 #include "host_text.h"
 #include "setup.h"
+#include "user_files.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +66,18 @@ int usage_error(const Streams& s, const std::string& what) {
 
 int fail(const Streams& s, const std::string& what) {
     s.err << "tarnwick-setup: " << what << "\n";
+    return 1;
+}
+
+// A failure after something was put in place: what is there, and that a
+// re-run finishes the folder.
+int fail_after(const Streams& s, const std::vector<std::string>& done, const std::string& what) {
+    fail(s, what);
+    if (done.empty()) return 1;
+    std::string list;
+    for (const std::string& d : done) list += (list.empty() ? "" : ", ") + d;
+    s.err << "tarnwick-setup: already in place: " << list
+          << "; the folder is not ready for the menu: run tarnwick-setup again to finish it\n";
     return 1;
 }
 
@@ -112,6 +133,14 @@ int parse(const Streams& s, const std::vector<std::string>& args, Options* o) {
     return 0;
 }
 
+// A host path as one shell word that is also safe to print: quoted for sh,
+// or, when it holds what a terminal would act on, as host_text quotes it
+// (whose form sh reads back as the same name).
+std::string shell_word(const std::string& path) {
+    const std::string q = host_text::quoted(path);
+    return q == path ? sh_quote(path) : q;
+}
+
 // The user's PATH alone: where a shell finds "tarnwick" and the menu finds DOSBox.
 std::vector<std::string> path_dirs(const Getenv& env) { return engine_dirs(env, SystemPlaces{{}, {}, {}}); }
 
@@ -122,85 +151,115 @@ std::string menu_command(const std::string& beside, const Getenv& env) {
     const std::string on_path = named_engine("tarnwick", path_dirs(env));
     std::error_code ec;
     if (!on_path.empty() && fs::equivalent(on_path, beside, ec)) return "tarnwick";
-    return sh_quote(beside);
+    return shell_word(beside);
 }
 
-// Host names in `folder` that the menu takes for `name` (DOS lookups ignore case).
-std::vector<std::string> same_dos_name(const fs::path& folder, const std::string& name) {
+bool same_dos_name(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Host names in a listing that the menu takes for `name` (DOS lookups ignore case).
+std::vector<std::string> named_like(const std::vector<std::string>& names, const std::string& name) {
     std::vector<std::string> found;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-        const std::string n = e.path().filename().string();
-        if (n.size() != name.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < n.size() && same; ++i)
-            same = std::toupper(static_cast<unsigned char>(n[i])) == std::toupper(static_cast<unsigned char>(name[i]));
-        if (same) found.push_back(n);
-    }
+    for (const std::string& n : names)
+        if (same_dos_name(n, name)) found.push_back(n);
     return found;
 }
 
-// A file to be written: refused when one of the names it replaces was not
-// made here (unless forced) or is a folder.
+// The largest file read to see whether it is one of ours; ours are far smaller.
+constexpr std::size_t kReadLimit = 64 * 1024;
+
+// A file to be written, and what stands at its name and at the names the
+// menu takes for it.
 struct Target {
-    fs::path folder;
+    const Folder* folder;
     std::string name;
     std::string text;
-    fs::perms mode;
-    std::vector<std::string> replaces;
+    mode_t mode;
+    Existing at_name;               // what stands at `name` itself
+    std::vector<Existing> variants;  // other names the menu takes for it
 };
 
-std::string check(Target* t, bool force) {
-    std::error_code ec;
-    for (const std::string& n : same_dos_name(t->folder, t->name)) {
-        const fs::path p = t->folder / n;
-        if (fs::is_directory(fs::symlink_status(p, ec))) return p.string() + " is a folder; move it away first";
-        if (!force && !made_here(p.string()))
-            return p.string() + " exists and was not made by tarnwick-setup; left alone (--force replaces it)";
-        t->replaces.push_back(n);
+// Whether an existing file may go without a copy kept: ours, unchanged, in
+// trusted hands.
+bool ours(const Existing& e) {
+    return e.kind == Existing::File && e.whole && origin_of(e.text) == Origin::Made && untrusted(e.st).empty();
+}
+
+// "" when the file may be replaced; otherwise why not.
+std::string refusal(const Folder& dir, const Existing& e, bool force) {
+    const std::string path = shown(dir, e.name);
+    switch (e.kind) {
+        case Existing::None:
+            return {};
+        case Existing::Folder:
+            return path + " is a folder; move it away first";
+        case Existing::Other:
+            if (force) return {};
+            return path + " is " + (S_ISLNK(e.st.st_mode) ? "a link" : "no regular file") +
+                   ", not a file tarnwick-setup made; left alone (--force replaces it, keeping it beside)";
+        case Existing::File:
+            break;
+    }
+    if (force || ours(e)) return {};
+    if (const std::string why = untrusted(e.st); !why.empty())
+        return path + " " + why + ": another user could change it; left alone (--force replaces it, keeping a copy)";
+    if (e.whole && origin_of(e.text) == Origin::MadeChanged)
+        return path + " was changed since tarnwick-setup made it; left alone (--force replaces it, keeping a copy)";
+    return path + " exists and was not made by tarnwick-setup; left alone (--force replaces it, keeping a copy)";
+}
+
+// What stands at the names of the target; "" or why not.
+std::string look(Target* t, const std::vector<std::string>& names) {
+    for (const std::string& n : named_like(names, t->name)) {
+        Existing e;
+        if (std::string why = examine(*t->folder, n, kReadLimit, &e); !why.empty()) return why;
+        if (n == t->name)
+            t->at_name = std::move(e);
+        else
+            t->variants.push_back(std::move(e));
     }
     return {};
 }
 
-// Written beside the final name, then renamed over it, so no half-written file is left.
-std::string write(const Target& t) {
-    const fs::path final_path = t.folder / t.name;
-    const fs::path tmp = t.folder / (".tarnwick-setup-" + std::to_string(::getpid()) + "-" + t.name);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << t.text;
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return "cannot write " + final_path.string();
+// Why the folder is no safe place for files the menu runs, with the fix; "".
+std::string folder_refusal(const Folder& dir, const char* what) {
+    const std::string why = untrusted(dir.st);
+    if (why.empty()) return {};
+    const std::string path = host_text::quoted(dir.path);
+    const std::string fix = why.rfind("belongs to", 0) == 0
+                                ? "use a folder of your own"
+                                : "take their write permission away with: chmod go-w " + shell_word(dir.path);
+    return path + " " + why + ": another user could change " + what + " in it and have it run as you. "
+           "Refused; " + fix + " (--force uses it anyway)";
+}
+
+// The host name of an MS-DOS DOOM.EXE in `folder` (the original game's), ""
+// when there is none; *error says why the folder could not be looked at.
+std::string original_game(const fs::path& folder, std::string* error) {
+    Folder dir;
+    std::vector<std::string> names;
+    int open_error = 0;
+    if (std::string e = open_folder(folder.string(), &dir, &open_error); !e.empty()) {
+        if (open_error != ENOENT) *error = e;  // no folder yet: nothing kept
+        return {};
+    }
+    if (std::string e = list_names(dir, &names); !e.empty()) {
+        *error = e;
+        return {};
+    }
+    for (const std::string& n : named_like(names, "DOOM.EXE")) {
+        Existing e;
+        if (std::string why = examine(dir, n, 2, &e); !why.empty()) {
+            *error = why;
+            return {};
         }
+        if (e.kind == Existing::File && dosbox::is_dos_program(n, e.text)) return n;
     }
-    std::error_code ec;
-    fs::permissions(tmp, t.mode, ec);
-    for (const std::string& n : t.replaces)
-        if (n != t.name) fs::remove(t.folder / n, ec);
-    fs::rename(tmp, final_path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return "cannot write " + final_path.string() + ": " + ec.message();
-    }
-    return {};
-}
-
-void list_choices(const Streams& s, const char* what, const std::vector<std::string>& found) {
-    if (found.size() < 2) return;
-    s.out << "  (" << found.size() << " " << what << " found:";
-    for (const std::string& f : found) s.out << "\n     " << f;
-    s.out << "\n   --" << (std::string(what) == "engines" ? "engine" : "iwad") << " picks another)\n";
-}
-
-// The host name of an MS-DOS DOOM.EXE in `folder` (the original game's), "" when there is none.
-std::string original_game(const fs::path& folder) {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return {};
-    for (const std::string& n : same_dos_name(folder, "DOOM.EXE"))
-        if (fs::is_regular_file(folder / n, ec) && dosbox::is_dos_program((folder / n).string())) return n;
     return {};
 }
 
@@ -214,14 +273,18 @@ bool dosbox_installed(const Getenv& env) {
 // The engine: the one named, else the first found (all found in *found).
 int choose_engine(const Streams& s, const Options& o, const std::vector<std::string>& dirs,
                   std::vector<std::string>* found, std::string* engine) {
+    std::string why;
     if (!o.engine.empty()) {
-        *engine = named_engine(o.engine, dirs);
-        if (engine->empty())
+        *engine = named_engine(o.engine, dirs, &why);
+        if (!why.empty()) return fail(s, why);
+        if (engine->empty()) {
             return fail(s, "no DOOM engine " + host_text::quoted(o.engine) + " (an executable file" +
                         (o.engine.find('/') == std::string::npos ? " on PATH or in /usr/games" : "") + ").\n" +
                         kEnginePackages);
+        }
     } else {
-        *found = find_engines(dirs);
+        *found = find_engines(dirs, &why);
+        if (!why.empty()) return fail(s, why);
         if (found->empty()) {
             std::string names;
             for (const std::string& n : known_engines()) names += (names.empty() ? "" : ", ") + n;
@@ -232,8 +295,8 @@ int choose_engine(const Streams& s, const Options& o, const std::vector<std::str
     }
     // The shim runs in the DOOM folder: a path found through a relative PATH
     // entry must not depend on where this program ran.
-    *engine = fs::absolute(*engine).lexically_normal().string();
-    return 0;
+    *engine = resolved(*engine, &why);
+    return engine->empty() ? fail(s, why) : 0;
 }
 
 const char kMapsOnly[] =
@@ -244,140 +307,215 @@ const char kMapsOnly[] =
 // *found, those with DOOM II's levels only in *skipped).
 int choose_iwad(const Streams& s, const Options& o, const Getenv& env, const SystemPlaces& system,
                 std::vector<std::string>* found, std::vector<std::string>* skipped, std::string* iwad) {
+    std::string why;
     if (!o.iwad.empty()) {
-        switch (wad_kind(o.iwad)) {
+        switch (wad_kind(o.iwad, &why)) {
             case WadKind::Iwad:
                 break;
             case WadKind::Pwad:
                 return fail(s, host_text::quoted(o.iwad) +
                             " is an add-on (a PWAD), not an IWAD: put it into the ADDONS folder.\n" + kIwadPackages);
             case WadKind::Other:
+                if (!why.empty()) return fail(s, why);
                 return fail(s, host_text::quoted(o.iwad) + " is no IWAD (no such file, or no IWAD header).\n" +
                             kIwadPackages);
         }
         if (iwad_levels(o.iwad) == IwadLevels::Maps)
             return fail(s, host_text::quoted(o.iwad) + " " + kMapsOnly + ".\n" + kIwadPackages);
-        *iwad = fs::absolute(o.iwad).lexically_normal().string();
-        return 0;
-    }
-    const std::vector<std::string> places = iwad_places(env, system);
-    for (const std::string& w : find_iwads(places))
-        (iwad_levels(w) == IwadLevels::Maps ? skipped : found)->push_back(w);
-    if (found->empty()) {
-        std::string why;
-        if (skipped->empty()) {
-            why = "no IWAD found; looked in:";
-            for (const std::string& p : places) why += "\n  " + host_text::quoted(p);
-        } else {
-            why = "no DOOM IWAD found; each IWAD found " + std::string(kMapsOnly) + ":";
-            for (const std::string& w : *skipped) why += "\n  " + host_text::quoted(w);
+        *iwad = o.iwad;
+    } else {
+        const std::vector<std::string> places = iwad_places(env, system);
+        const std::vector<std::string> all = find_iwads(places, &why);
+        if (!why.empty()) return fail(s, why);
+        for (const std::string& w : all) (iwad_levels(w) == IwadLevels::Maps ? skipped : found)->push_back(w);
+        if (found->empty()) {
+            if (skipped->empty()) {
+                why = "no IWAD found; looked in:";
+                for (const std::string& p : places) why += "\n  " + host_text::quoted(p);
+            } else {
+                why = "no DOOM IWAD found; each IWAD found " + std::string(kMapsOnly) + ":";
+                for (const std::string& w : *skipped) why += "\n  " + host_text::quoted(w);
+            }
+            return fail(s, why + "\n" + kIwadPackages);
         }
-        return fail(s, why + "\n" + kIwadPackages);
+        *iwad = found->front();
     }
-    *iwad = fs::absolute(found->front()).lexically_normal().string();
-    return 0;
+    *iwad = resolved(*iwad, &why);
+    return iwad->empty() ? fail(s, why) : 0;
 }
+
+std::string list_choices(const char* what, const std::vector<std::string>& found) {
+    if (found.size() < 2) return {};
+    std::string text = "  (" + std::to_string(found.size()) + " " + what + " found:";
+    for (const std::string& f : found) text += "\n     " + host_text::quoted(f);
+    return text + "\n   --" + (std::string(what) == "engines" ? "engine" : "iwad") + " picks another)\n";
+}
+
+int run_checked(const Streams& s, const Options& o, const Getenv& env, const SystemPlaces& system,
+                const std::string& menu, std::vector<std::string>* done);
 
 }  // namespace
 
 int run(const std::vector<std::string>& args, const Getenv& env, const SystemPlaces& system, const std::string& menu,
         std::ostream& out, std::ostream& err) {
     const Streams s{out, err};
-    Options o;
-    if (int rc = parse(s, args, &o); rc != 0) return rc < 0 ? 0 : rc;
+    // What was put in place so far, to say what a failure leaves.
+    std::vector<std::string> done;
+    try {
+        Options o;
+        if (int rc = parse(s, args, &o); rc != 0) return rc < 0 ? 0 : rc;
+        return run_checked(s, o, env, system, menu, &done);
+    } catch (const std::bad_alloc&) {
+        return fail_after(s, done, std::strerror(ENOMEM));
+    } catch (const std::exception& e) {
+        return fail_after(s, done, e.what());
+    }
+}
+
+namespace {
+
+int run_checked(const Streams& s, const Options& o, const Getenv& env, const SystemPlaces& system,
+                const std::string& menu, std::vector<std::string>* done) {
     const std::string home = env("HOME").value_or("");
     if (home.empty() && (o.folder.empty() || o.desktop)) return fail(s, "HOME is not set; name the FOLDER");
-    const fs::path folder = fs::absolute(o.folder.empty() ? fs::path(home) / "DOOM" : fs::path(o.folder))
-                                .lexically_normal();
+
+    const fs::path folder_path =
+        fs::absolute(o.folder.empty() ? fs::path(home) / "DOOM" : fs::path(o.folder)).lexically_normal();
 
     // The original game's DOOM.EXE stays as it is; otherwise a shim for an
     // engine and an IWAD replaces DOOM.EXE.
-    const std::string dos_game = original_game(folder);
+    std::string why;
+    const std::string dos_game = original_game(folder_path, &why);
+    if (!why.empty()) return fail(s, why);
     std::vector<std::string> engines, iwads, skipped_iwads;
     std::string engine, iwad;
     if (!dos_game.empty()) {
         if (!o.engine.empty() || !o.iwad.empty())
-            err << "tarnwick-setup: --engine and --iwad are not used: " << host_text::quoted((folder / dos_game).string())
-                << " is the MS-DOS game's own, and it is kept\n";
+            s.err << "tarnwick-setup: --engine and --iwad are not used: "
+                  << host_text::quoted((folder_path / dos_game).string())
+                  << " is the MS-DOS game's own, and it is kept\n";
     } else {
         if (int rc = choose_engine(s, o, engine_dirs(env, system), &engines, &engine); rc != 0) return rc;
         if (int rc = choose_iwad(s, o, env, system, &iwads, &skipped_iwads, &iwad); rc != 0) return rc;
     }
 
     // The folder.
-    std::error_code ec;
-    const bool folder_made = !fs::exists(folder, ec);
-    fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder, ec)) return fail(s, "cannot make the folder " + host_text::quoted(folder.string()));
-    std::string why;
-    const std::string doom_dir = dos_path_of(folder.string(), home, &why);
+    bool folder_made = false;
+    if (std::string e = make_folders(folder_path.string(), &folder_made); !e.empty()) return fail(s, e);
+    Folder folder;
+    if (std::string e = open_folder(folder_path.string(), &folder); !e.empty()) return fail(s, e);
+    if (!o.force)
+        if (std::string r = folder_refusal(folder, "DOOM.EXE"); !r.empty()) return fail(s, r);
+    const std::string doom_dir = dos_path_of(folder_path.string(), home, &why);
     if (doom_dir.empty()) return fail(s, why);
+    std::vector<std::string> names;
+    if (std::string e = list_names(folder, &names); !e.empty()) return fail(s, e);
 
-    // ADDONS, or a folder the menu takes for it.
+    // Every refusal is said before anything is written.
+    std::vector<std::string> refusals;
+
+    // ADDONS, or a folder the menu takes for it (a link to one will do).
     std::string addons_name = "ADDONS";
-    for (const std::string& n : same_dos_name(folder, addons_name)) {
-        if (!fs::is_directory(folder / n, ec))
-            return fail(s, host_text::quoted((folder / n).string()) + " is no folder; move it away first");
+    bool addons_made = true;
+    for (const std::string& n : named_like(names, addons_name)) {
+        struct stat st;
+        if (::fstatat(folder.fd.get(), n.c_str(), &st, 0) != 0) {
+            if (errno == ENOENT) continue;
+            return fail(s, "cannot examine " + shown(folder, n) + ": " + std::strerror(errno));
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            refusals.push_back(shown(folder, n) + " is no folder; move it away first");
+            continue;
+        }
+        if (const std::string u = untrusted(st); !u.empty() && !o.force)
+            refusals.push_back(shown(folder, n) + " " + u + ": another user could change the add-ons in it. "
+                               "Refused (--force uses it anyway)");
         addons_name = n;
+        addons_made = false;
     }
-    const bool addons_made = !fs::exists(folder / addons_name, ec);
 
-    std::vector<Target> targets = {
-        {folder, "TARNWICK.INI", ini_text(doom_dir, doom_dir + "\\ADDONS"),
-         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, {}},
-    };
-    if (dos_game.empty())
-        targets.push_back({folder, "DOOM.EXE", shim_text(engine, iwad),
-                           fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec,
-                           {}});
-    fs::path desktop_dir;
+    std::vector<Target> targets;
+    targets.push_back({&folder, "TARNWICK.INI", ini_text(doom_dir, doom_dir + "\\ADDONS"), 0644, {}, {}});
+    if (dos_game.empty()) {
+        targets.push_back({&folder, "DOOM.EXE", shim_text(engine, iwad), 0755, {}, {}});
+    } else if (!o.force) {
+        // The game kept must be one nobody else can change either.
+        struct stat st;
+        if (::fstatat(folder.fd.get(), dos_game.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return fail(s, "cannot examine " + shown(folder, dos_game) + ": " + std::strerror(errno));
+        if (const std::string u = untrusted(st); !u.empty())
+            refusals.push_back(shown(folder, dos_game) + " " + u + ": another user could change it and have it run "
+                               "as you. Refused (--force uses it anyway)");
+    }
+    Folder apps;
     if (o.desktop) {
         const auto data_home = env("XDG_DATA_HOME");
-        desktop_dir = (data_home && !data_home->empty() ? fs::path(*data_home) : fs::path(home) / ".local/share") /
-                      "applications";
-        fs::create_directories(desktop_dir, ec);
-        targets.push_back({desktop_dir, desktop_file_name(folder.string(), home),
-                           desktop_text(folder.string(), menu.empty() ? "tarnwick" : menu, "tarnwick"),
-                           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                               fs::perms::others_read,
-                           {}});
+        const fs::path apps_path =
+            (data_home && !data_home->empty() ? fs::path(*data_home) : fs::path(home) / ".local/share") /
+            "applications";
+        const std::string program = menu.empty() ? "tarnwick" : menu;
+        for (const std::string& text : {folder_path.string(), program})
+            if (std::string p = desktop_problem(text); !p.empty()) return fail(s, p + "; no desktop entry made");
+        bool made = false;
+        if (std::string e = make_folders(apps_path.string(), &made); !e.empty()) return fail(s, e);
+        if (std::string e = open_folder(apps_path.string(), &apps); !e.empty()) return fail(s, e);
+        if (!o.force)
+            if (std::string r = folder_refusal(apps, "a desktop entry"); !r.empty()) return fail(s, r);
+        targets.push_back({&apps, desktop_file_name(folder_path.string(), home),
+                           desktop_text(folder_path.string(), program, "tarnwick"), 0644, {}, {}});
     }
-    // Every refusal is said before anything is written.
-    bool refused = false;
+    std::vector<std::string> app_names;
+    if (o.desktop)
+        if (std::string e = list_names(apps, &app_names); !e.empty()) return fail(s, e);
     for (Target& t : targets) {
-        const std::string r = check(&t, o.force);
-        if (!r.empty()) {
-            fail(s, r);
-            refused = true;
+        if (std::string e = look(&t, t.folder == &apps ? app_names : names); !e.empty()) return fail(s, e);
+        for (const Existing* e : {&t.at_name}) {
+            if (std::string r = refusal(*t.folder, *e, o.force); !r.empty()) refusals.push_back(r);
         }
+        for (const Existing& e : t.variants)
+            if (std::string r = refusal(*t.folder, e, o.force); !r.empty()) refusals.push_back(r);
     }
-    if (refused) {
-        if (folder_made) fs::remove(folder, ec);
+    if (!refusals.empty()) {
+        for (const std::string& r : refusals) fail(s, r);
+        if (folder_made) ::rmdir(folder_path.c_str());
         return 1;
     }
 
-    fs::create_directory(folder / addons_name, ec);
-    if (ec) return fail(s, "cannot make " + host_text::quoted((folder / addons_name).string()) + ": " + ec.message());
-    for (const Target& t : targets)
-        if (const std::string r = write(t); !r.empty()) return fail(s, r);
-    const std::size_t add_ons = wad_files((folder / addons_name).string()).size();
+    if (addons_made) {
+        if (std::string e = make_folder(folder, addons_name); !e.empty()) return fail_after(s, *done, e);
+        done->push_back(shown(folder, addons_name));
+    }
+    std::vector<std::string> kept;
+    for (Target& t : targets) {
+        std::string copy;
+        const OldFile what = ours(t.at_name) ? OldFile::Remove : OldFile::Keep;
+        if (std::string e = place(*t.folder, t.name, stamped(t.text), t.mode, t.at_name, what, &copy); !e.empty())
+            return fail_after(s, *done, e);
+        if (!copy.empty()) kept.push_back(shown(*t.folder, copy));
+        // The name the menu would find first goes only once the new file stands.
+        for (const Existing& v : t.variants) {
+            copy.clear();
+            if (std::string e = take_away(*t.folder, v, ours(v) ? OldFile::Remove : OldFile::Keep, &copy); !e.empty())
+                return fail_after(s, *done, e);
+            if (!copy.empty()) kept.push_back(shown(*t.folder, copy));
+        }
+        done->push_back(shown(*t.folder, t.name));
+    }
 
+    std::ostream& out = s.out;
+    const std::size_t add_ons = wad_files(host_fs::join(folder_path.string(), addons_name)).size();
     if (dos_game.empty()) {
-        out << "Engine: " << host_text::quoted(engine) << "\n";
-        list_choices(s, "engines", engines);
-        out << "IWAD:   " << host_text::quoted(iwad) << "\n";
-        list_choices(s, "IWADs", iwads);
+        out << "Engine: " << host_text::quoted(engine) << "\n" << list_choices("engines", engines);
+        out << "IWAD:   " << host_text::quoted(iwad) << "\n" << list_choices("IWADs", iwads);
         if (!skipped_iwads.empty()) {
             out << "  (left out, DOOM II's levels only:";
             for (const std::string& w : skipped_iwads) out << "\n     " << host_text::quoted(w);
             out << ")\n";
         }
     } else {
-        out << "Game:   " << host_text::quoted((folder / dos_game).string())
-            << ", the MS-DOS game: the menu runs it in DOSBox\n";
+        out << "Game:   " << shown(folder, dos_game) << ", the MS-DOS game: the menu runs it in DOSBox\n";
     }
-    out << "Made in " << host_text::quoted(folder.string()) << ":\n"
+    out << "Made in " << host_text::quoted(folder_path.string()) << ":\n"
         << "  TARNWICK.INI  DoomDir=" << doom_dir << ", AddOns=" << doom_dir << "\\ADDONS\n";
     if (dos_game.empty())
         out << "  DOOM.EXE      runs the engine with the IWAD and the menu's choices\n";
@@ -389,22 +527,26 @@ int run(const std::vector<std::string>& args, const Getenv& env, const SystemPla
     else
         out << (addons_made ? "empty: " : "kept: ") << "put your add-on .wad files here\n";
     if (o.desktop)
-        out << "  desktop entry " << host_text::quoted((targets.back().folder / targets.back().name).string()) << "\n";
+        out << "  desktop entry " << host_text::quoted((fs::path(apps.path) / targets.back().name).string()) << "\n";
+    for (const std::string& k : kept) out << "Kept the file replaced as " << k << "\n";
     if (!dos_game.empty() && !dosbox_installed(env))
-        err << "tarnwick-setup: DOSBox is not installed, and the menu needs it for this DOOM.EXE: "
-               "sudo apt install dosbox\n";
+        s.err << "tarnwick-setup: DOSBox is not installed, and the menu needs it for this DOOM.EXE: "
+                 "sudo apt install dosbox\n";
     // A DOOM folder deeper than this leaves no room for an add-on's name in
     // the 126 characters of a DOS command line.
     if (doom_dir.size() + 7 > 78)
-        err << "tarnwick-setup: warning: " << doom_dir
-            << "\\ADDONS is too long a DOS path for the game's command line; "
-               "an add-on from it cannot be started. A shorter FOLDER works.\n";
+        s.err << "tarnwick-setup: warning: " << doom_dir
+              << "\\ADDONS is too long a DOS path for the game's command line; "
+                 "an add-on from it cannot be started. A shorter FOLDER works.\n";
     if (add_ons == 0)
-        out << "Put at least one add-on .wad into " << host_text::quoted(addons_name) << ", then start the menu with:\n";
+        out << "Put at least one add-on .wad into " << host_text::quoted(addons_name)
+            << ", then start the menu with:\n";
     else
         out << "Start the menu with:\n";
-    out << "  cd " << sh_quote(folder.string()) << " && " << menu_command(menu, env) << "\n";
+    out << "  cd " << shell_word(folder_path.string()) << " && " << menu_command(menu, env) << "\n";
     return 0;
 }
+
+}  // namespace
 
 }  // namespace setup

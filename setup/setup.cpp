@@ -1,7 +1,10 @@
 #include "setup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <set>
 
 #include "host_fs.h"
+#include "host_text.h"
 #include "wad_header.h"
 
 namespace fs = std::filesystem;
@@ -32,9 +36,21 @@ std::vector<std::string> split(const std::string& text, char sep) {
     }
 }
 
-bool executable_file(const std::string& path) {
+// Whether a failure to look at a path only says that nothing usable is there.
+bool nothing_there(int error) {
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == ELOOP || error == ENAMETOOLONG;
+}
+
+// An executable regular file at `path`; a failure to look that says more
+// than "nothing there" goes to *error.
+bool executable_file(const std::string& path, std::string* error = nullptr) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (error && error->empty() && !nothing_there(errno))
+            *error = "cannot examine " + host_text::quoted(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    return S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 bool regular_file(const std::string& path) {
@@ -96,26 +112,44 @@ std::vector<std::string> engine_dirs(const Getenv& env, const SystemPlaces& syst
     return dirs;
 }
 
-std::vector<std::string> find_engines(const std::vector<std::string>& dirs) {
+std::vector<std::string> find_engines(const std::vector<std::string>& dirs, std::string* error) {
     std::vector<std::string> found;
     std::set<std::string> seen;
     for (const std::string& name : known_engines())
         for (const std::string& dir : dirs) {
             const std::string path = host_fs::join(dir, name);
-            if (executable_file(path) && seen.insert(identity(path)).second) found.push_back(path);
+            if (executable_file(path, error) && seen.insert(identity(path)).second) found.push_back(path);
         }
     return found;
 }
 
-std::string named_engine(const std::string& name, const std::vector<std::string>& dirs) {
+std::string resolved(const std::string& path, std::string* error) {
+    const fs::path p(path);
+    const std::string last = p.filename().string();
+    // The folder part resolved (links and ".." as the system takes them);
+    // the last part kept, so a link there (an alternative) stays one.
+    const bool whole = last.empty() || last == "." || last == "..";
+    const fs::path dir = whole ? p : p.parent_path();
+    char* real = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+    if (real == nullptr) {
+        if (error && error->empty()) *error = "cannot resolve " + host_text::quoted(path) + ": " + std::strerror(errno);
+        return {};
+    }
+    std::string out = real;
+    std::free(real);
+    return whole ? out : host_fs::join(out, last);
+}
+
+std::string named_engine(const std::string& name, const std::vector<std::string>& dirs, std::string* error) {
     if (name.empty()) return {};
     if (name.find('/') != std::string::npos) {
-        if (!executable_file(name)) return {};
-        return fs::absolute(name).lexically_normal().string();
+        const std::string path = resolved(name, error);
+        if (path.empty() || !executable_file(path, error)) return {};
+        return path;
     }
     for (const std::string& dir : dirs) {
         const std::string path = host_fs::join(dir, name);
-        if (executable_file(path)) return path;
+        if (executable_file(path, error)) return path;
     }
     return {};
 }
@@ -141,15 +175,40 @@ std::vector<std::string> iwad_places(const Getenv& env, const SystemPlaces& syst
     return places;
 }
 
-WadKind wad_kind(const std::string& path) {
-    if (!regular_file(path)) return WadKind::Other;
-    std::ifstream in(path, std::ios::binary);
+WadKind wad_kind(const std::string& path, std::string* error) {
+    const auto say = [&](const char* what) {
+        if (error && error->empty() && !nothing_there(errno))
+            *error = std::string(what) + " " + host_text::quoted(path) + ": " + std::strerror(errno);
+        return WadKind::Other;
+    };
+    // Only a regular file is read, and a pipe or device never waited on.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == ENXIO ? WadKind::Other : say("cannot open");
+    struct stat st;
     unsigned char h[12];
-    in.read(reinterpret_cast<char*>(h), sizeof h);
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) return WadKind::Other;
-    return wad_kind_of(h, static_cast<std::size_t>(in.gcount()), size);
+    std::size_t got = 0;
+    WadKind kind = WadKind::Other;
+    if (::fstat(fd, &st) != 0) {
+        say("cannot examine");
+    } else if (S_ISREG(st.st_mode)) {
+        bool ok = true;
+        while (got < sizeof h) {
+            const ssize_t n = ::read(fd, h + got, sizeof h - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                say("cannot read");
+                ok = false;
+            }
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (ok) kind = wad_kind_of(h, got, static_cast<std::uint64_t>(st.st_size));
+    }
+    ::close(fd);
+    return kind;
 }
 
 WadKind wad_kind_of(const unsigned char* header, std::size_t length, std::uint64_t file_size) {
@@ -192,39 +251,90 @@ IwadLevels iwad_levels(const std::string& path) {
     return map01 ? IwadLevels::Maps : IwadLevels::None;
 }
 
-std::vector<std::string> wad_files(const std::string& folder) {
+std::vector<std::string> wad_files(const std::string& folder, std::string* error) {
     std::vector<std::string> names;
-    for (const host_fs::Entry& e : host_fs::list(folder))
+    host_fs::Failure why;
+    const std::vector<host_fs::Entry> entries = host_fs::list(folder, &why);
+    if (why.error != 0 && !nothing_there(why.error) && error && error->empty())
+        *error = "cannot list " + host_text::quoted(why.path) + ": " + std::strerror(why.error);
+    for (const host_fs::Entry& e : entries)
         if (!e.is_dir && ends_with_wad(e.host_name)) names.push_back(e.host_name);
     std::sort(names.begin(), names.end());
     return names;
 }
 
-std::vector<std::string> find_iwads(const std::vector<std::string>& places) {
+std::vector<std::string> find_iwads(const std::vector<std::string>& places, std::string* error) {
     std::vector<std::string> found;
     std::set<std::string> seen;
     const auto consider = [&](const std::string& path) {
-        if (wad_kind(path) == WadKind::Iwad && seen.insert(identity(path)).second) found.push_back(path);
+        if (wad_kind(path, error) == WadKind::Iwad && seen.insert(identity(path)).second) found.push_back(path);
     };
     for (const std::string& place : places) {
         if (regular_file(place)) {
             consider(place);
             continue;
         }
-        for (const std::string& n : wad_files(place)) consider(host_fs::join(place, n));
+        for (const std::string& n : wad_files(place, error)) consider(host_fs::join(place, n));
     }
     return found;
 }
 
 const char kMarker[] = "Made by tarnwick-setup";
 
-bool made_here(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    // The marker stands in the file's first lines, after "#!/bin/sh" at most.
-    for (int i = 0; i < 3 && std::getline(in, line); ++i)
-        if (line.find(kMarker) != std::string::npos) return true;
-    return false;
+namespace {
+
+const char kCheck[] = " (check ";
+constexpr std::size_t kCheckDigits = 16;
+
+// FNV-1a: enough to tell an edit, which is all it is for.
+std::uint64_t text_sum(const std::string& text) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+std::string hex(std::uint64_t v) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out(kCheckDigits, '0');
+    for (std::size_t i = kCheckDigits; i-- > 0; v >>= 4) out[i] = digits[v & 15];
+    return out;
+}
+
+// Where the marker ends, in the file's first three lines (after "#!/bin/sh"
+// at most); npos when it is not there.
+std::size_t marker_end(const std::string& text) {
+    std::size_t line = 0;
+    for (int i = 0; i < 3 && line < text.size(); ++i) {
+        const std::size_t end = text.find('\n', line);
+        const std::size_t at = text.find(kMarker, line);
+        if (at != std::string::npos && (end == std::string::npos || at < end)) return at + std::strlen(kMarker);
+        if (end == std::string::npos) break;
+        line = end + 1;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+std::string stamped(const std::string& text) {
+    const std::size_t at = marker_end(text);
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + kCheck + hex(text_sum(text)) + ")" + text.substr(at);
+}
+
+Origin origin_of(const std::string& text) {
+    const std::size_t at = marker_end(text);
+    if (at == std::string::npos) return Origin::User;
+    const std::size_t len = std::strlen(kCheck);
+    if (text.compare(at, len, kCheck) != 0 || text.size() < at + len + kCheckDigits + 1 ||
+        text[at + len + kCheckDigits] != ')')
+        return Origin::MadeChanged;  // no check value: nothing tells that it is as it was made
+    const std::string sum = text.substr(at + len, kCheckDigits);
+    const std::string rest = text.substr(0, at) + text.substr(at + len + kCheckDigits + 1);
+    return sum == hex(text_sum(rest)) ? Origin::Made : Origin::MadeChanged;
 }
 
 std::string sh_quote(const std::string& text) {
@@ -242,13 +352,18 @@ std::string dos_path_of(const std::string& folder, const std::string& home, std:
     std::error_code ec;
     const fs::path real = fs::canonical(folder, ec);
     if (ec) {
-        *error = folder + ": " + ec.message();
+        *error = "cannot resolve " + host_text::quoted(folder) + ": " + ec.message();
         return {};
     }
     fs::path root = "/";
     std::string drive = "Z:";
     const fs::path home_real = home.empty() ? fs::path() : fs::canonical(home, ec);
-    if (!ec && !home_real.empty()) {
+    if (ec) {
+        // Without the home folder's real path, drive C: cannot be told from Z:.
+        *error = "cannot resolve HOME " + host_text::quoted(home) + ": " + ec.message();
+        return {};
+    }
+    if (!home_real.empty()) {
         const fs::path rel = real.lexically_relative(home_real);
         if (!rel.empty() && *rel.begin() != "..") {
             root = home_real;
@@ -256,7 +371,7 @@ std::string dos_path_of(const std::string& folder, const std::string& home, std:
         }
     }
     if (real == root) {
-        *error = real.string() + " is the root of drive " + drive + "; choose a folder inside it";
+        *error = host_text::quoted(real.string()) + " is the root of drive " + drive + "; choose a folder inside it";
         return {};
     }
     std::string dos = drive;
@@ -265,13 +380,14 @@ std::string dos_path_of(const std::string& folder, const std::string& home, std:
         host_fs::Failure why;
         const std::vector<host_fs::Entry> entries = host_fs::list(at.string(), &why);
         if (why.error != 0) {
-            *error = "cannot list " + why.path + ": " + std::strerror(why.error);
+            *error = "cannot list " + host_text::quoted(why.path) + ": " + std::strerror(why.error);
             return {};
         }
         auto it = std::find_if(entries.begin(), entries.end(),
                                [&](const host_fs::Entry& e) { return e.is_dir && e.host_name == part.string(); });
         if (it == entries.end()) {
-            *error = "cannot list " + at.string() + " to find the DOS name of " + part.string();
+            *error = "cannot list " + host_text::quoted(at.string()) + " to find the DOS name of " +
+                     host_text::quoted(part.string());
             return {};
         }
         dos += "\\" + it->dos_name;
@@ -406,20 +522,47 @@ std::string desktop_text(const std::string& folder, const std::string& program, 
 
 std::string desktop_file_name(const std::string& folder, const std::string& home) {
     fs::path rel = fs::path(folder).lexically_normal();
+    bool in_home = false;
     if (!home.empty()) {
         const fs::path r = rel.lexically_relative(fs::path(home).lexically_normal());
-        if (!r.empty() && *r.begin() != ".." && r != ".") rel = r;
+        if (!r.empty() && *r.begin() != ".." && r != ".") {
+            rel = r;
+            in_home = true;
+        }
     }
-    std::string id = "tarnwick";
+    // Outside the home folder the path starts with an empty part, so that
+    // /x and ~/x differ.
+    std::string id = in_home ? "tarnwick" : "tarnwick-";
+    static const char digits[] = "0123456789abcdef";
     for (const fs::path& part : rel) {
         if (part == "/" || part.empty()) continue;
         id += '-';
         for (char c : part.string()) {
-            const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-            id += keep ? c : '_';
+            const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (keep) {
+                id += c;
+            } else if (c == '_') {
+                id += "__";
+            } else {
+                const auto b = static_cast<unsigned char>(c);
+                id += '_';
+                id += digits[b >> 4];
+                id += digits[b & 15];
+            }
         }
     }
     return id + ".desktop";
+}
+
+std::string desktop_problem(const std::string& text) {
+    // Tabs and line ends have escapes of their own; any other control
+    // character, and bytes that are not UTF-8, have no way into an entry.
+    std::string rest;
+    for (char c : text)
+        if (c != '\t' && c != '\n' && c != '\r') rest += c;
+    if (host_text::quoted(rest) == rest) return {};
+    return host_text::quoted(text) + " holds a control character or a byte that is not UTF-8, which a desktop entry "
+                                     "cannot hold";
 }
 
 }  // namespace setup

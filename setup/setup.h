@@ -43,11 +43,20 @@ const std::vector<std::string>& known_engines();
 std::vector<std::string> engine_dirs(const Getenv& env, const SystemPlaces& system);
 // Executable files named like a known engine, in the order of known_engines()
 // and of `dirs` within a name; each file once, however often it is reached.
-std::vector<std::string> find_engines(const std::vector<std::string>& dirs);
+// The first failure to look that says more than "nothing there" (EIO, not
+// ENOENT) goes to *error (when given and still empty): the choice would
+// otherwise silently be another one.
+std::vector<std::string> find_engines(const std::vector<std::string>& dirs, std::string* error = nullptr);
 // The engine --engine names: a path (it holds a '/') must name an executable
-// file and is made absolute; a bare name is looked for in `dirs`. "" when
-// there is none.
-std::string named_engine(const std::string& name, const std::vector<std::string>& dirs);
+// file and is made absolute with its folders resolved as the system resolves
+// them (so "link/.." is where the link leads, not "."), a link in its last
+// part kept; a bare name is looked for in `dirs`. "" when there is none;
+// *error as for find_engines.
+std::string named_engine(const std::string& name, const std::vector<std::string>& dirs,
+                         std::string* error = nullptr);
+// `path` absolute, its folders resolved as named_engine resolves them; ""
+// with the reason in *error when a folder on the way cannot be resolved.
+std::string resolved(const std::string& path, std::string* error);
 
 // Where the engines look for IWADs, in their order: DOOMWADDIR, the entries
 // of DOOMWADPATH (folders or files), the user's data folder
@@ -60,8 +69,10 @@ std::vector<std::string> iwad_places(const Getenv& env, const SystemPlaces& syst
 enum class WadKind { Iwad, Pwad, Other };
 // A WAD's kind by its header as wad::read_header takes it: "IWAD" or "PWAD",
 // a lump count and a directory that lies inside the file. Anything else (or
-// unreadable) is Other.
-WadKind wad_kind(const std::string& path);
+// unreadable) is Other. Only a regular file is read (a pipe or device is
+// Other, never waited on); a failure to read one goes to *error as for
+// find_engines.
+WadKind wad_kind(const std::string& path, std::string* error = nullptr);
 // The same from the file's first `length` bytes (at most 12 are read) and its size.
 WadKind wad_kind_of(const unsigned char* header, std::size_t length, std::uint64_t file_size);
 // The levels an IWAD holds, by the lump names of its directory: Episodes when
@@ -72,18 +83,29 @@ IwadLevels iwad_levels(const std::string& path);
 // The same from `entries` directory entries of 16 bytes each (offset, size,
 // an 8-byte name padded with NULs); names compared without regard to case.
 IwadLevels iwad_levels_of(const unsigned char* directory, std::size_t entries);
-// The names of the *.wad files (any case) in `folder`, in name order.
-std::vector<std::string> wad_files(const std::string& folder);
+// The names of the *.wad files (any case) in `folder`, in name order; a
+// folder that cannot be listed goes to *error as for find_engines.
+std::vector<std::string> wad_files(const std::string& folder, std::string* error = nullptr);
 // The IWADs in `places`: a file entry itself, a folder's *.wad files (any
 // case) in name order; each file once.
-std::vector<std::string> find_iwads(const std::vector<std::string>& places);
+// A folder that cannot be listed, or a WAD that cannot be read, goes to *error
+// as for find_engines.
+std::vector<std::string> find_iwads(const std::vector<std::string>& places, std::string* error = nullptr);
 
 // ---- The files made -----------------------------------------------------------
 
-// The line that marks a file as made here: a file that has it may be
-// rewritten without --force.
+// The words that mark a file as made here, in one of its first three lines.
+// A file is written stamped: the marker followed by " (check N)", N the sum
+// of the rest of the text, so a later run tells a file it made and nobody
+// changed (rewritten freely) from one the user edited (the user's own).
 extern const char kMarker[];
-bool made_here(const std::string& path);
+std::string stamped(const std::string& text);
+enum class Origin {
+    User,         // no marker
+    Made,         // stamped, unchanged
+    MadeChanged,  // marked, but changed since (or made before files were stamped)
+};
+Origin origin_of(const std::string& text);
 
 // `text` as one word for sh: in single quotes, each ' written as '\''.
 std::string sh_quote(const std::string& text);
@@ -99,9 +121,14 @@ std::string shim_text(const std::string& engine, const std::string& iwad);
 
 // The desktop entry for a DOOM folder: starts `program` there.
 std::string desktop_text(const std::string& folder, const std::string& program, const std::string& icon);
-// Its file name: "tarnwick-" and the folder's path from `home` (or from /),
-// letters, digits and '_' kept, every other byte '_', folders joined by '-'.
+// Its file name: "tarnwick-" and the folder's path from `home` (or "tarnwick--"
+// and the path from /), folders joined by '-', ASCII letters and digits kept,
+// '_' written "__" and every other byte '_' and two hex digits: each folder
+// an entry of its own.
 std::string desktop_file_name(const std::string& folder, const std::string& home);
+// Why `text` cannot stand in a desktop entry ("" when it can): a control
+// character other than tab and line ends, or bytes that are not UTF-8.
+std::string desktop_problem(const std::string& text);
 // A string value of a desktop entry: \\, \n, \t and \r escaped.
 std::string desktop_string(const std::string& text);
 // One argument of a desktop entry's Exec key: quoted when it holds a blank or

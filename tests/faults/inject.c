@@ -11,8 +11,13 @@
  *                       per file opened for writing
  *   FAULT_FUNC=FUNC     the function to fail: opendir readdir stat fstatat
  *                       open fopen fgets read posix_spawn waitpid tcsetattr
- *                       stdout malloc ("read" covers fread too: the C
- *                       library's own reads for it cannot be interposed)
+ *                       stdout malloc write rename chmod mkdir realpath
+ *                       unlink fsync ("read" covers fread too: the C
+ *                       library's own reads for it cannot be interposed;
+ *                       "open" covers openat, "opendir" fdopendir, "write"
+ *                       any descriptor but standard output and error,
+ *                       "rename" renameat and renameat2, "chmod" fchmod and
+ *                       fchmodat, "mkdir" mkdirat, "unlink" unlinkat)
  *   FAULT_CALL=N        its Nth call (from 1) fails
  *   FAULT_ERRNO=E       with this errno value
  *   FAULT_REPEAT=1      every call from the Nth on fails, not only the Nth
@@ -48,12 +53,14 @@
 
 enum {
     F_OPENDIR, F_READDIR, F_STAT, F_FSTATAT, F_OPEN, F_FOPEN, F_FGETS, F_READ,
-    F_POSIX_SPAWN, F_WAITPID, F_TCSETATTR, F_STDOUT, F_MALLOC, F_COUNT
+    F_POSIX_SPAWN, F_WAITPID, F_TCSETATTR, F_STDOUT, F_MALLOC,
+    F_WRITE, F_RENAME, F_CHMOD, F_MKDIR, F_REALPATH, F_UNLINK, F_FSYNC, F_COUNT
 };
 
 static const char* const NAMES[F_COUNT] = {
     "opendir", "readdir", "stat", "fstatat", "open", "fopen", "fgets", "read",
     "posix_spawn", "waitpid", "tcsetattr", "stdout", "malloc",
+    "write", "rename", "chmod", "mkdir", "realpath", "unlink", "fsync",
 };
 
 static unsigned long counts[F_COUNT];
@@ -101,6 +108,21 @@ static size_t (*real_fwrite)(const void*, size_t, size_t, FILE*);
 static int (*real_putchar)(int);
 static int (*real_fputc)(int, FILE*);
 static int (*real_fflush)(FILE*);
+static int (*real_openat)(int, const char*, int, ...);
+static int (*real_openat64)(int, const char*, int, ...);
+static DIR* (*real_fdopendir)(int);
+static int (*real_rename)(const char*, const char*);
+static int (*real_renameat)(int, const char*, int, const char*);
+static int (*real_renameat2)(int, const char*, int, const char*, unsigned);
+static int (*real_chmod)(const char*, mode_t);
+static int (*real_fchmod)(int, mode_t);
+static int (*real_fchmodat)(int, const char*, mode_t, int);
+static int (*real_mkdir)(const char*, mode_t);
+static int (*real_mkdirat)(int, const char*, mode_t);
+static char* (*real_realpath)(const char*, char*);
+static int (*real_unlink)(const char*);
+static int (*real_unlinkat)(int, const char*, int);
+static int (*real_fsync)(int);
 
 /* Calls made while this runs (dlsym may allocate) are neither counted nor
  * failed. */
@@ -134,6 +156,21 @@ static void configure(void) {
     real_putchar = (int(*)(int))dlsym(RTLD_NEXT, "putchar");
     real_fputc = (int(*)(int, FILE*))dlsym(RTLD_NEXT, "fputc");
     real_fflush = (int(*)(FILE*))dlsym(RTLD_NEXT, "fflush");
+    real_openat = (int(*)(int, const char*, int, ...))dlsym(RTLD_NEXT, "openat");
+    real_openat64 = (int(*)(int, const char*, int, ...))dlsym(RTLD_NEXT, "openat64");
+    real_fdopendir = (DIR*(*)(int))dlsym(RTLD_NEXT, "fdopendir");
+    real_rename = (int(*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+    real_renameat = (int(*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
+    real_renameat2 = (int(*)(int, const char*, int, const char*, unsigned))dlsym(RTLD_NEXT, "renameat2");
+    real_chmod = (int(*)(const char*, mode_t))dlsym(RTLD_NEXT, "chmod");
+    real_fchmod = (int(*)(int, mode_t))dlsym(RTLD_NEXT, "fchmod");
+    real_fchmodat = (int(*)(int, const char*, mode_t, int))dlsym(RTLD_NEXT, "fchmodat");
+    real_mkdir = (int(*)(const char*, mode_t))dlsym(RTLD_NEXT, "mkdir");
+    real_mkdirat = (int(*)(int, const char*, mode_t))dlsym(RTLD_NEXT, "mkdirat");
+    real_realpath = (char*(*)(const char*, char*))dlsym(RTLD_NEXT, "realpath");
+    real_unlink = (int(*)(const char*))dlsym(RTLD_NEXT, "unlink");
+    real_unlinkat = (int(*)(int, const char*, int))dlsym(RTLD_NEXT, "unlinkat");
+    real_fsync = (int(*)(int))dlsym(RTLD_NEXT, "fsync");
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     const char* want = getenv("FAULT_PROGRAM");
@@ -251,6 +288,14 @@ DIR* opendir(const char* name) {
     return dir;
 }
 
+DIR* fdopendir(int fd) {
+    int about = picked_fd(fd);
+    if (hit_if(F_OPENDIR, about)) return NULL;
+    DIR* dir = real_fdopendir(fd);
+    if (dir && about && fault_path[0]) track_dir(dir, 1);
+    return dir;
+}
+
 int closedir(DIR* dir) {
     ready();
     if (fault_path[0]) track_dir(dir, 0);
@@ -314,6 +359,87 @@ int open64(const char* path, int flags, ...) {
         va_end(ap);
     }
     return open_common(path, flags, mode, 1);
+}
+
+static int openat_common(int dirfd, const char* path, int flags, mode_t mode, int large) {
+    int about = picked(path) || picked_fd(dirfd);
+    if (hit_if(F_OPEN, about)) return -1;
+    if (path && path[0] == '/') note_write_open(path, (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)));
+    int fd = large ? real_openat64(dirfd, path, flags, mode) : real_openat(dirfd, path, flags, mode);
+    if (about && fault_path[0]) track_fd(fd, 1);
+    return fd;
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = va_arg(ap, mode_t);
+        va_end(ap);
+    }
+    return openat_common(dirfd, path, flags, mode, 0);
+}
+int openat64(int dirfd, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = va_arg(ap, mode_t);
+        va_end(ap);
+    }
+    return openat_common(dirfd, path, flags, mode, 1);
+}
+
+/* ---- changes to folders ---- */
+
+int rename(const char* from, const char* to) {
+    if (hit_if(F_RENAME, picked(from) || picked(to))) return -1;
+    return real_rename(from, to);
+}
+int renameat(int fd1, const char* from, int fd2, const char* to) {
+    if (hit_if(F_RENAME, picked(from) || picked(to) || picked_fd(fd1))) return -1;
+    return real_renameat(fd1, from, fd2, to);
+}
+int renameat2(int fd1, const char* from, int fd2, const char* to, unsigned flags) {
+    if (hit_if(F_RENAME, picked(from) || picked(to) || picked_fd(fd1))) return -1;
+    return real_renameat2(fd1, from, fd2, to, flags);
+}
+int chmod(const char* path, mode_t mode) {
+    if (hit_if(F_CHMOD, picked(path))) return -1;
+    return real_chmod(path, mode);
+}
+int fchmod(int fd, mode_t mode) {
+    if (hit_if(F_CHMOD, picked_fd(fd))) return -1;
+    return real_fchmod(fd, mode);
+}
+int fchmodat(int dirfd, const char* path, mode_t mode, int flags) {
+    if (hit_if(F_CHMOD, picked(path) || picked_fd(dirfd))) return -1;
+    return real_fchmodat(dirfd, path, mode, flags);
+}
+int mkdir(const char* path, mode_t mode) {
+    if (hit_if(F_MKDIR, picked(path))) return -1;
+    return real_mkdir(path, mode);
+}
+int mkdirat(int dirfd, const char* path, mode_t mode) {
+    if (hit_if(F_MKDIR, picked(path) || picked_fd(dirfd))) return -1;
+    return real_mkdirat(dirfd, path, mode);
+}
+char* realpath(const char* path, char* resolved) {
+    if (hit_if(F_REALPATH, picked(path))) return NULL;
+    return real_realpath(path, resolved);
+}
+int unlink(const char* path) {
+    if (hit_if(F_UNLINK, picked(path))) return -1;
+    return real_unlink(path);
+}
+int unlinkat(int dirfd, const char* path, int flags) {
+    if (hit_if(F_UNLINK, picked(path) || picked_fd(dirfd))) return -1;
+    return real_unlinkat(dirfd, path, flags);
+}
+int fsync(int fd) {
+    if (hit_if(F_FSYNC, picked_fd(fd))) return -1;
+    return real_fsync(fd);
 }
 
 static int mode_writes(const char* mode) {
@@ -411,6 +537,7 @@ static void stdout_call(FILE* f) {
 ssize_t write(int fd, const void* buf, size_t n) {
     ready();
     if (fd == 1) stdout_call(stdout);
+    else if (fd != 2 && hit_if(F_WRITE, picked_fd(fd))) return -1;
     return real_write(fd, buf, n);
 }
 

@@ -197,8 +197,15 @@ TEST(Desktop, ExecArgumentsAndNamesAreEscaped) {
         std::string folder, file;
     } names[] = {
         {"/home/u/DOOM", "tarnwick-DOOM.desktop"},
-        {"/home/u/My Games/doom", "tarnwick-My_Games-doom.desktop"},
-        {"/srv/doom", "tarnwick-srv-doom.desktop"},
+        {"/home/u/My Games/doom", "tarnwick-My_20Games-doom.desktop"},
+        // Names that one entry would otherwise serve: each folder has its own.
+        {"/home/u/DOOM 2", "tarnwick-DOOM_202.desktop"},
+        {"/home/u/DOOM.2", "tarnwick-DOOM_2e2.desktop"},
+        {"/home/u/DOOM_2", "tarnwick-DOOM__2.desktop"},
+        {"/home/u/a-b", "tarnwick-a_2db.desktop"},
+        {"/home/u/a/b", "tarnwick-a-b.desktop"},
+        {"/home/u/srv/doom", "tarnwick-srv-doom.desktop"},
+        {"/srv/doom", "tarnwick--srv-doom.desktop"},
     };
     for (const Name& n : names) EXPECT_EQ(setup::desktop_file_name(n.folder, "/home/u"), n.file) << n.folder;
 }

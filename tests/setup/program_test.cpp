@@ -92,13 +92,14 @@ TEST_F(Home, AFolderWithALongNameRunsTheEngineWithTheIwadAndTheMenusArguments) {
     EXPECT_NE(r.out.find(command), std::string::npos) << r.out;
 
     EXPECT_EQ(read_host_file(folder + "/TARNWICK.INI"),
-              "% Made by tarnwick-setup: the DOOM folder and its add-on folder as DOS paths\n"
+              setup::stamped("% Made by tarnwick-setup: the DOOM folder and its add-on folder as DOS paths\n"
               "% (C: is your home folder, Z: is /). tarnwick-setup --force rewrites this file.\n"
               "DoomDir=C:\\MYGAME~1\\DOOM\n"
-              "AddOns=C:\\MYGAME~1\\DOOM\\ADDONS\n");
+              "AddOns=C:\\MYGAME~1\\DOOM\\ADDONS\n"));
     const std::string shim = read_host_file(folder + "/DOOM.EXE");
-    EXPECT_EQ(shim.rfind("#!/bin/sh\n# Made by tarnwick-setup: starts the engine with the IWAD and the menu's "
-                         "arguments.\n", 0), 0u) << shim;
+    EXPECT_EQ(setup::origin_of(shim), setup::Origin::Made) << shim;
+    EXPECT_EQ(shim.rfind("#!/bin/sh\n# Made by tarnwick-setup (check ", 0), 0u) << shim;
+    EXPECT_NE(shim.find("): starts the engine with the IWAD and the menu's arguments.\n"), std::string::npos) << shim;
     EXPECT_NE(shim.find("\nengine='" + t / "bin/chocolate-doom" + "'\niwad='" + t / "wads/it'\\''s doom2.wad" +
                         "'\n"), std::string::npos) << shim;
     EXPECT_TRUE(executable_by_all(folder + "/DOOM.EXE"));
@@ -130,7 +131,7 @@ TEST_F(Home, DefaultFolderWithADesktopEntryAndTheEngineNamed) {
               std::string::npos);
     const std::string entry = home() + "/.local/share/applications/tarnwick-DOOM.desktop";
     EXPECT_EQ(read_host_file(entry),
-              "# Made by tarnwick-setup\n"
+              setup::stamped("# Made by tarnwick-setup\n"
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=The Tarnwick! (DOOM)\n"
@@ -140,7 +141,7 @@ TEST_F(Home, DefaultFolderWithADesktopEntryAndTheEngineNamed) {
               "Path=" + folder + "\n"
               "Icon=tarnwick\n"
               "Terminal=true\n"
-              "Categories=Game;ActionGame;\n");
+              "Categories=Game;ActionGame;\n"));
     EXPECT_NE(r.out.find(entry), std::string::npos);
 
     // XDG_DATA_HOME moves it.

@@ -1,0 +1,168 @@
+// Writing into a user's folder: new files only where none is, replacements
+// only of the very file examined, copies kept, modes under the umask, reads
+// that never wait on a pipe; and the stamp that tells an edited file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "setup.h"
+#include "tempdir.h"
+#include "user_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Umask {
+    explicit Umask(mode_t m) : old(::umask(m)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// The folder's entries but the given ones: no temporary file left behind.
+std::vector<std::string> others(const std::string& folder, const std::vector<std::string>& expected) {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string n = e.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), n) == expected.end()) left.push_back(n);
+    }
+    return left;
+}
+
+struct Dir : ::testing::Test {
+    void SetUp() override {
+        ASSERT_EQ(setup::open_folder(t.path(), &dir), "");
+    }
+    setup::Existing examined(const std::string& name) {
+        setup::Existing e;
+        EXPECT_EQ(setup::examine(dir, name, 1024, &e), "");
+        return e;
+    }
+    TempDir t;
+    setup::Folder dir;
+};
+
+}  // namespace
+
+TEST_F(Dir, ANewFileTakesTheModeLessTheUmaskAndOnlyAFreeName) {
+    struct Case {
+        mode_t umask, wanted, got;
+    } cases[] = {
+        {022, 0755, 0755}, {077, 0755, 0700}, {077, 0644, 0600}, {0277, 0755, 0700},  // the owner's bits stay
+        {002, 0644, 0644},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        Umask mask(c.umask);
+        const std::string name = "F" + std::to_string(n++);
+        ASSERT_EQ(setup::place(dir, name, "text", c.wanted, {}, setup::OldFile::Remove), "");
+        EXPECT_EQ(mode_of(t / name), c.got) << std::oct << c.umask << " " << c.wanted;
+        EXPECT_EQ(read_host_file(t / name), "text");
+    }
+    // Something that appeared after the folder was examined stays.
+    t.write("TAKEN", "the user's");
+    const std::string why = setup::place(dir, "TAKEN", "ours", 0644, {}, setup::OldFile::Remove);
+    EXPECT_NE(why.find("TAKEN appeared while tarnwick-setup ran"), std::string::npos) << why;
+    EXPECT_EQ(read_host_file(t / "TAKEN"), "the user's");
+    EXPECT_EQ(others(t.path(), {"F0", "F1", "F2", "F3", "F4", "TAKEN"}), std::vector<std::string>{});
+}
+
+TEST_F(Dir, AReplacementTakesOnlyTheFileExaminedUnchanged) {
+    // Replaced as examined: without a copy, or with one under a free name.
+    t.write("A", "one");
+    ASSERT_EQ(setup::place(dir, "A", "two", 0644, examined("A"), setup::OldFile::Remove), "");
+    EXPECT_EQ(read_host_file(t / "A"), "two");
+    std::string kept;
+    t.write("A.tarnwick-old", "an older copy");
+    ASSERT_EQ(setup::place(dir, "A", "three", 0644, examined("A"), setup::OldFile::Keep, &kept), "");
+    EXPECT_EQ(kept, "A.tarnwick-old.2");
+    EXPECT_EQ(read_host_file(t / "A.tarnwick-old.2"), "two");
+    EXPECT_EQ(read_host_file(t / "A.tarnwick-old"), "an older copy");
+
+    // Between the look and the write the user saves a file of their own over
+    // it (a new file renamed into place), or edits it where it is: kept.
+    struct Change {
+        const char* what;
+        void (*apply)(const TempDir&);
+        const char* left;
+    } changes[] = {
+        {"saved anew", [](const TempDir& d) { d.write("B.new", "the user's"); fs::rename(d / "B.new", d / "B"); },
+         "the user's"},
+        {"edited", [](const TempDir& d) { std::ofstream(d / "B", std::ios::app) << " and more"; }, "ours and more"},
+        {"made a link", [](const TempDir& d) { fs::remove(d / "B"); fs::create_symlink("/etc/passwd", d / "B"); },
+         nullptr},
+        {"removed", [](const TempDir& d) { fs::remove(d / "B"); }, nullptr},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        t.write("B", "ours");
+        const setup::Existing e = examined("B");
+        c.apply(t);
+        const std::string why = setup::place(dir, "B", "new", 0644, e, setup::OldFile::Remove);
+        EXPECT_NE(why.find("B changed while tarnwick-setup ran"), std::string::npos) << why;
+        if (c.left) {
+            EXPECT_EQ(read_host_file(t / "B"), c.left);
+        } else {
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(t / "B")));
+        }
+        std::error_code ec;
+        fs::remove(t / "B", ec);
+    }
+    EXPECT_EQ(others(t.path(), {"A", "A.tarnwick-old", "A.tarnwick-old.2"}), std::vector<std::string>{});
+
+    // Taking a name away: the same rule.
+    t.write("C", "ours");
+    setup::Existing c = examined("C");
+    t.write("C.new", "the user's");
+    fs::rename(t / "C.new", t / "C");
+    EXPECT_NE(setup::take_away(dir, c, setup::OldFile::Remove).find("changed while"), std::string::npos);
+    EXPECT_EQ(read_host_file(t / "C"), "the user's");
+    ASSERT_EQ(setup::take_away(dir, examined("C"), setup::OldFile::Keep, &kept), "");
+    EXPECT_FALSE(fs::exists(t / "C"));
+    EXPECT_EQ(read_host_file(t / kept), "the user's");
+}
+
+TEST_F(Dir, ExaminingNeverFollowsALinkNorWaitsOnAPipe) {
+    ASSERT_EQ(::mkfifo((t / "FIFO").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", t / "ZERO");
+    t.make_dir("SUB");
+    t.write("BIG", std::string(5000, 'x'));
+    struct Case {
+        const char* name;
+        setup::Existing::Kind kind;
+    } cases[] = {{"FIFO", setup::Existing::Other}, {"ZERO", setup::Existing::Other},
+                 {"SUB", setup::Existing::Folder}, {"BIG", setup::Existing::File},
+                 {"NONE", setup::Existing::None}};
+    for (const Case& c : cases) EXPECT_EQ(examined(c.name).kind, c.kind) << c.name;
+    const setup::Existing big = examined("BIG");
+    EXPECT_FALSE(big.whole);
+    EXPECT_EQ(big.text.size(), 1024u);
+}
+
+TEST(Stamp, TellsAFileMadeHereFromOneChangedSince) {
+    const std::string ini = setup::stamped(setup::ini_text("C:\\DOOM", "C:\\DOOM\\ADDONS"));
+    const std::string shim = setup::stamped(setup::shim_text("/usr/games/chocolate-doom", "/w/doom.wad"));
+    struct Case {
+        std::string text;
+        setup::Origin origin;
+    } cases[] = {
+        {ini, setup::Origin::Made},
+        {shim, setup::Origin::Made},
+        {ini + "AddOns=D:\\MYWADS\n", setup::Origin::MadeChanged},
+        {ini.substr(0, ini.size() - 1), setup::Origin::MadeChanged},
+        {setup::ini_text("C:\\DOOM", "C:\\DOOM\\ADDONS"), setup::Origin::MadeChanged},  // unstamped
+        {"DoomDir=C:\\DOOM\n", setup::Origin::User},
+        {"a\nb\nc\n% Made by tarnwick-setup\n", setup::Origin::User},  // not in the first lines
+        {"", setup::Origin::User},
+    };
+    for (const Case& c : cases) EXPECT_EQ(setup::origin_of(c.text), c.origin) << c.text;
+}
