@@ -120,7 +120,7 @@ void Run_Doom() {
     if (gerr == -1 && !dos::spawn_reason().empty()) Explain(dos::spawn_reason());
     // Asked to stop while the game ran: the game was stopped too; end as
     // after a failed game, whatever it returned.
-    const int stop = dos::stop_request();
+    const int stop = host_process::stop_request();
 
     if (gerr != 0 || stop != 0) {
         const int error = dos::last_error();

@@ -118,6 +118,7 @@ int Read_INI() {
             IniValues.emplace_back(value);
             *static_cast<char**>(opt->data_ptr) = IniValues.back().data();
         } else {
+            // "/n/n" (slashes, not line ends) is the program's own text, kept exactly.
             std::printf("Unknown Option Type!/n/n");
         }
     }

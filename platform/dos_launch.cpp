@@ -80,7 +80,7 @@ int run_native(const std::string& program, const std::string& host, const std::s
         args.push_back(converted.empty() ? argv[i] : converted);
     }
     int spawn_errno = 0;
-    int status = run_host_process(host, args, folder, false, &spawn_errno);
+    int status = host_process::run(host, args, folder, false, &spawn_errno);
     if (status == -1) {
         set_host_error(spawn_errno != 0 ? spawn_errno : errno, host);
         return -1;

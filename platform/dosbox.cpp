@@ -452,7 +452,7 @@ Outcome run(const Request& request) {
 
     std::fflush(nullptr);
     int spawn_errno = 0;
-    int status = dos::run_host_process(p.command[0], p.command, "", true, &spawn_errno);
+    int status = host_process::run(p.command[0], p.command, "", true, &spawn_errno);
     if (status == -1 && spawn_errno != 0) {
         return failure(dos::ERR_FILE_NOT_FOUND, "cannot start DOSBox (" + p.command[0] + ": " +
                                                     std::strerror(spawn_errno) +

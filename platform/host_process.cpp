@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace dos {
+namespace host_process {
 
 namespace {
 
@@ -48,8 +48,8 @@ struct SavedTerminal {
 
 }  // namespace
 
-int run_host_process(const std::string& file, const std::vector<std::string>& argv, const std::string& folder,
-                     bool search_path, int* spawn_errno) {
+int run(const std::string& file, const std::vector<std::string>& argv, const std::string& folder, bool search_path,
+        int* spawn_errno) {
     std::vector<std::string> args = argv;
     std::vector<char*> cargs;
     for (std::string& a : args) cargs.push_back(a.data());
@@ -133,4 +133,4 @@ int run_host_process(const std::string& file, const std::vector<std::string>& ar
 
 int stop_request() { return g_stop_signal; }
 
-}  // namespace dos
+}  // namespace host_process

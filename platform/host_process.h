@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace dos {
+namespace host_process {
 
 // Starts a host program without a shell and waits for it, as system() does:
 // SIGINT and SIGQUIT are ignored here while it runs and are at their defaults
@@ -21,12 +21,12 @@ namespace dos {
 // Returns the wait status. Returns -1 with *spawn_errno set when the program
 // could not be started, or with *spawn_errno 0 and errno set when waiting for
 // it failed.
-int run_host_process(const std::string& file, const std::vector<std::string>& argv, const std::string& folder,
-                     bool search_path, int* spawn_errno);
+int run(const std::string& file, const std::vector<std::string>& argv, const std::string& folder, bool search_path,
+        int* spawn_errno);
 
 // The stop request (SIGTERM or SIGHUP) that came while the last program
-// started by run_host_process (or spawn, DOSBox included) ran, or 0. The
+// started by run (by dos::spawn too, DOSBox included) ran, or 0. The
 // program is expected to end after one, whatever the child's result.
 int stop_request();
 
-}  // namespace dos
+}  // namespace host_process

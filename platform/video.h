@@ -43,7 +43,8 @@ public:
 
 // Chooses the backend TARNWICK_VIDEO names (sdl when unset) and asks whether
 // it can start: 0, or a negative graphics error code with the reason in
-// `why`. Called by registerfarbgidriver, that is at every start of graphics.
+// `why`. Called by registerfarbgidriver and again by initgraph, so at every
+// start of graphics.
 int probe(std::string& why);
 // The active backend; the null one until probe has chosen.
 Backend& active();

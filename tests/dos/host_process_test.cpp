@@ -35,7 +35,7 @@ struct SavedInterrupt {
 
 int run_sh(const std::string& script, const std::string& folder = "") {
     int spawn_errno = -1;
-    int status = dos::run_host_process("sh", {"sh", "-c", script}, folder, true, &spawn_errno);
+    int status = host_process::run("sh", {"sh", "-c", script}, folder, true, &spawn_errno);
     EXPECT_EQ(spawn_errno, 0);
     return status;
 }
@@ -68,7 +68,7 @@ TEST(HostProcess, StartsInTheFolderAndTellsWhyItCouldNotStart) {
     };
     for (const Case& c : {Case{"sh", false}, Case{"no-such-program-here", true}, Case{t / "none", false}}) {
         int spawn_errno = 0;
-        EXPECT_EQ(dos::run_host_process(c.file, {c.file}, "", c.search_path, &spawn_errno), -1) << c.file;
+        EXPECT_EQ(host_process::run(c.file, {c.file}, "", c.search_path, &spawn_errno), -1) << c.file;
         EXPECT_EQ(spawn_errno, ENOENT) << c.file;
     }
 }
@@ -80,18 +80,18 @@ TEST(HostProcess, StopRequestsGoToTheChildWhichIsWaitedFor) {
         const std::string s = std::to_string(sig);
         int status = run_sh("trap 'kill $!; exit 40' " + s + "; sleep 5 & kill -" + s + " $PPID; wait $!; exit 3");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 40) << sig << ": " << status;
-        EXPECT_EQ(dos::stop_request(), sig);
+        EXPECT_EQ(host_process::stop_request(), sig);
         EXPECT_EQ(signal(sig, SIG_DFL), SIG_DFL) << "our own action is back";
 
         // Ignored before (nohup): stays ignored, in the child too.
         signal(sig, SIG_IGN);
         status = run_sh("kill -" + s + " $PPID $$; exit 7");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << sig << ": " << status;
-        EXPECT_EQ(dos::stop_request(), 0);
+        EXPECT_EQ(host_process::stop_request(), 0);
         EXPECT_EQ(signal(sig, SIG_DFL), SIG_IGN);
     }
     EXPECT_TRUE(WIFEXITED(run_sh("exit 0")));
-    EXPECT_EQ(dos::stop_request(), 0) << "each run starts without one";
+    EXPECT_EQ(host_process::stop_request(), 0) << "each run starts without one";
 }
 
 int g_own_handler_calls = 0;
@@ -128,13 +128,13 @@ TEST(HostProcess, StopRequestsReachAChildThatIsNoShell) {
         ScopedEnv sleep_env{"FAKE_DOOM_SLEEP", "5"};
         ScopedEnv stop_env{"FAKE_DOOM_STOP_PARENT", number.c_str()};
         int spawn_errno = -1;
-        const int status = dos::run_host_process(game, {game}, "", false, &spawn_errno);
+        const int status = host_process::run(game, {game}, "", false, &spawn_errno);
         ASSERT_EQ(spawn_errno, 0);
         const std::string text = read_host_file(log);
         EXPECT_EQ(text.find("blocked="), std::string::npos) << text;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_NE(text.find("signal=" + std::string(sig < 10 ? "0" : "") + number + "\n"), std::string::npos) << text;
-        EXPECT_EQ(dos::stop_request(), sig);
+        EXPECT_EQ(host_process::stop_request(), sig);
         EXPECT_EQ(signal(sig, SIG_DFL), SIG_DFL) << "our own action is back";
     }
 }
@@ -184,7 +184,7 @@ TEST(HostProcess, TerminalSettingsComeBackAfterAChildKilledBySignal) {
             tcgetattr(STDIN_FILENO, &before);
             if ((before.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO)) _exit(12);
             int spawn_errno = 0;
-            const int status = dos::run_host_process("sh", {"sh", "-c", "stty raw -echo; kill -KILL $$"}, "",
+            const int status = host_process::run("sh", {"sh", "-c", "stty raw -echo; kill -KILL $$"}, "",
                                                      true, &spawn_errno);
             if (!WIFSIGNALED(status)) _exit(13);
             struct termios after{};
