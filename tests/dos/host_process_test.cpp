@@ -109,7 +109,7 @@ TEST(HostProcess, AStopHandlerOfTheProgramsOwnStays) {
     sigaction(SIGTERM, &old, &after);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
     EXPECT_EQ(g_own_handler_calls, 1);
-    EXPECT_EQ(dos::stop_request(), 0);
+    EXPECT_EQ(host_process::stop_request(), 0);
     EXPECT_EQ(after.sa_handler, &own_stop_handler);
 }
 
@@ -156,8 +156,8 @@ TEST(HostProcess, TheChildStartsWithNoSignalBlockedAndOnlyItsOwnIgnored) {
     dup2(fd, STDOUT_FILENO);
     close(fd);
     int spawn_errno = -1;
-    const int status = dos::run_host_process("grep", {"grep", "-E", "^Sig(Blk|Ign):", "/proc/self/status"}, "", true,
-                                             &spawn_errno);
+    const int status =
+        host_process::run("grep", {"grep", "-E", "^Sig(Blk|Ign):", "/proc/self/status"}, "", true, &spawn_errno);
     dup2(saved_stdout, STDOUT_FILENO);
     close(saved_stdout);
     sigaction(SIGPIPE, &old_pipe, nullptr);
