@@ -20,14 +20,22 @@ struct File {
     }
 };
 
-// A libpng reader on an open file; its state goes with it on every way out.
+// A libpng reader on the file at `path`; the file and the reader's state go
+// with it on every way out. ok() is false when either could not be had.
 struct Reader {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    explicit Reader(std::FILE* f) {
-        if (info) png_init_io(png, f);
+    File file;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    explicit Reader(const std::string& path) : file{std::fopen(path.c_str(), "rb")} {
+        if (!file.f) return;
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        info = png ? png_create_info_struct(png) : nullptr;
+        if (info) png_init_io(png, file.f);
     }
-    ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    ~Reader() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+    bool ok() const { return info != nullptr; }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 };
@@ -102,10 +110,8 @@ bool write_snapshot(const std::string& path, std::string* error) {
 }
 
 bool read_png_text(const std::string& path, const std::string& keyword, std::string* text) {
-    File file{std::fopen(path.c_str(), "rb")};
-    if (!file.f) return false;
-    Reader r(file.f);
-    if (!r.info) return false;
+    Reader r(path);
+    if (!r.ok()) return false;
     png_structp png = r.png;
     png_infop info = r.info;
     if (setjmp(png_jmpbuf(png))) return false;
@@ -124,10 +130,8 @@ bool read_png_text(const std::string& path, const std::string& keyword, std::str
 }
 
 bool read_indexed_png(const std::string& path, std::vector<std::uint8_t>& px, int& w, int& h) {
-    File file{std::fopen(path.c_str(), "rb")};
-    if (!file.f) return false;
-    Reader r(file.f);
-    if (!r.info) return false;
+    Reader r(path);
+    if (!r.ok()) return false;
     png_structp png = r.png;
     png_infop info = r.info;
     // Declared before the jump point, so a libpng error does not jump over its life.
