@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "diagnostics.h"
 #include "dos_drives.h"
@@ -13,6 +14,36 @@ char** Wad_Files = nullptr;
 
 namespace {
 
+// Add-ons unpacked into folders of their own: ", but its subfolders X and Y
+// hold some ...", naming the first few, or "".
+std::string Subfolders_With_Wads(const std::string& folder) {
+    const std::string base = folder.back() == '\\' || folder.back() == ':' ? folder : folder + "\\";
+    constexpr int shown = 3;
+    std::vector<std::string> found;
+    int more = 0;
+    dos::FindRecord dir;
+    for (int rc = dos::find_first(base + "*.*", &dir, dos::FA_DIREC); rc == 0; rc = dos::find_next(&dir)) {
+        if (!(dir.attrib() & dos::FA_DIREC)) continue;
+        dos::FindRecord wad;
+        if (dos::find_first(base + dir.name + "\\*.wad", &wad, dos::FA_NORMAL) != 0) continue;
+        if (found.size() < shown) {
+            found.push_back(base + dir.name);
+        } else {
+            ++more;
+        }
+    }
+    dos::set_last_error(dos::ERR_NO_MORE_FILES);
+    if (found.empty()) return "";
+    std::string text = ", but its subfolder" + std::string(found.size() > 1 ? "s " : " ");
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (i > 0) text += i + 1 == found.size() && more == 0 ? " and " : ", ";
+        text += found[i];
+    }
+    if (more > 0) text += " and " + std::to_string(more) + " more";
+    return text + (found.size() > 1 ? " hold" : " holds") +
+           " .wad files: give one of them as AddOns, or move the files into the folder itself";
+}
+
 // Why the search found nothing, for the line after the message.
 void Explain_No_Wads(const std::string& Wad_Dir, int error) {
     const std::string folder = Wad_Dir.empty() ? dos::on_drive(static_cast<char>('A' + dos::getdisk()), "") : Wad_Dir;
@@ -20,11 +51,11 @@ void Explain_No_Wads(const std::string& Wad_Dir, int error) {
     if (error == dos::ERR_INVALID_DRIVE) {
         text += " is on a drive that is not mapped";
     } else if (error == dos::ERR_NO_MORE_FILES) {
-        text += " holds no *.wad file";
+        text += " holds no *.wad file" + Subfolders_With_Wads(folder);
     } else {
         text += " does not exist";
     }
-    if (!Wad_Dir.empty() && Wad_Dir[0] == '/') text += " (\"" + Wad_Dir + "\" looks like a Linux path)";
+    text += Path_Form_Hint(Wad_Dir, "AddOns");
     Explain(text + "; " + Drive_Map_Hint() + "; give AddOns (in TARNWICK.INI or with -AddOns) as such a path, e.g. "
                    "C:\\DOOM\\ADDONS");
 }

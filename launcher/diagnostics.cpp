@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "dos_drives.h"
+#include "host_text.h"
 
 void Explain(const std::string& text, bool after_open_line) {
     std::fflush(stdout);
@@ -39,6 +40,27 @@ std::string With_Host_Path(const std::string& dos_path) {
     dos::set_last_error(saved);
     if (host.empty()) return dos_path + " (on no mapped drive)";
     return dos_path + " (host path " + host + ")";
+}
+
+std::string Path_Form_Hint(const std::string& given, const char* option) {
+    if (!given.empty() && given[0] == '/') {
+        const int saved = dos::last_error();
+        const std::string dos = dos::dos_path_of(given);
+        dos::set_last_error(saved);
+        std::string text = " (\"" + host_text::quoted(given) + "\" looks like a Linux path";
+        if (!dos.empty()) text += std::string("; on the drive map that folder is ") + dos + ": " + option + "=" + dos;
+        return text + ")";
+    }
+    const bool drive = given.size() > 2 && given[1] == ':' &&
+                       ((given[0] >= 'A' && given[0] <= 'Z') || (given[0] >= 'a' && given[0] <= 'z'));
+    if (drive && given.find_first_of("\\/") == std::string::npos) {
+        const bool addons = std::strcmp(option, "AddOns") == 0;
+        const std::string example = addons ? "C:\\DOOM\\ADDONS" : "C:\\DOOM";
+        return " (" + host_text::quoted(given) + " has no backslash: a shell takes the backslashes out of a path "
+               "not in quotes, so -" + option + " " + example + " arrives as " + (addons ? "C:DOOMADDONS" : "C:DOOM") +
+               "; put the path in single quotes: -" + option + " '" + example + "')";
+    }
+    return "";
 }
 
 std::string Drive_Map_Hint() {

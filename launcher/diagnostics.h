@@ -23,6 +23,13 @@ int Wait_Key();
 // /home/u/DOOM)'; "(on no mapped drive)" when it names none.
 std::string With_Host_Path(const std::string& dos_path);
 
+// After a DOS path the program could not use, given as `option` (AddOns or
+// DoomDir): what the user most likely meant, as " (...)", or "". A Linux
+// path gets the DOS path of that folder on the current drive map; a drive
+// letter followed by no backslash at all (what a shell leaves of an unquoted
+// C:\M1\ADDONS) gets the advice to quote it.
+std::string Path_Form_Hint(const std::string& given, const char* option);
+
 // How DOS paths reach host folders: which folder C: is and which variable
 // changes it.
 std::string Drive_Map_Hint();

@@ -62,8 +62,13 @@ void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir
         text = Describe_Game_End(gerr) + " (the error number shown is left over from before and means nothing here)";
     } else if (error == dos::ERR_FILE_NOT_FOUND) {
         text = "DOOM.EXE not found: looked for " + With_Host_Path(exe);
-        if (!entered) text += "; the DOOM directory " + With_Host_Path(doom_dos_dir) + " does not exist";
-        text += "; " + Drive_Map_Hint();
+        if (!entered) {
+            text += "; the DOOM directory " + With_Host_Path(doom_dos_dir) + " does not exist" +
+                    Path_Form_Hint(DoomDir, "DoomDir");
+        }
+        text += "; " + Drive_Map_Hint() +
+                "; tarnwick-setup makes a DOOM folder whose DOOM.EXE starts an installed engine, and its "
+                "TARNWICK.INI";
     } else if (error == dos::ERR_ACCESS_DENIED) {
         text = With_Host_Path(exe) + " is not executable: make it so with chmod +x '" + host + "'";
     } else if (error == dos::ERR_BAD_FORMAT) {
@@ -87,7 +92,8 @@ void Run_Doom() {
         std::printf("Error loading DOOM!\n");
         Explain(std::string("DoomDir \"") + DoomDir +
                 "\" has no drive: give the DOS path of the folder that holds DOOM.EXE, drive letter first, "
-                "such as C:\\DOOM (TARNWICK.INI line DoomDir=C:\\DOOM, or -DoomDir C:\\DOOM)");
+                "such as C:\\DOOM (TARNWICK.INI line DoomDir=C:\\DOOM, or -DoomDir C:\\DOOM)" +
+                Path_Form_Hint(DoomDir, "DoomDir"));
         std::exit(1);
     }
 

@@ -75,6 +75,36 @@ bool below(const std::string& root, const std::string& path, std::vector<std::st
     return true;
 }
 
+// The mapped drive whose folder holds the canonical host folder `real` most
+// closely, with the host names of the folders below its root; -1 when no
+// drive holds it.
+int closest_drive(const std::string& real, std::vector<std::string>* parts) {
+    int best = -1;
+    for (int d = 0; d < DRIVES; ++d) {
+        std::vector<std::string> below_root;
+        if (g_map.root[d].empty() || real.empty() || !below(g_map.root[d], real, &below_root)) continue;
+        if (best < 0 || g_map.root[d].size() > g_map.root[best].size()) {
+            best = d;
+            *parts = below_root;
+        }
+    }
+    return best;
+}
+
+// The DOS names of the host folders `parts` below drive's root, appended to
+// `dos_parts` as far as each is a folder that can be listed; true when all are.
+bool dos_names_below(int drive, const std::vector<std::string>& parts, std::vector<std::string>* dos_parts) {
+    std::string host = g_map.root[drive];
+    for (const std::string& part : parts) {
+        std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(host);
+        const host_fs::Name* e = listing ? listing->find_host(part) : nullptr;
+        if (!e || !e->is_dir) return false;
+        dos_parts->emplace_back(e->dos_name);
+        host = host_fs::join(host, part);
+    }
+    return true;
+}
+
 void init_map() {
     g_map = DriveMap{};
     g_map.ready = true;
@@ -96,36 +126,20 @@ void init_map() {
     // A working folder that cannot be resolved leaves the first mapped drive
     // current, at its root.
     HostError here_error;
-    std::string here = canonical_dir(".", &here_error);
-    int best = -1;
-    std::size_t best_len = 0;
-    std::vector<std::string> best_parts;
-    for (int d = 0; d < DRIVES; ++d) {
-        std::vector<std::string> parts;
-        if (g_map.root[d].empty() || here.empty() || !below(g_map.root[d], here, &parts)) continue;
-        if (best < 0 || g_map.root[d].size() > best_len) {
-            best = d;
-            best_len = g_map.root[d].size();
-            best_parts = parts;
-        }
-    }
+    std::vector<std::string> parts;
+    const int best = closest_drive(canonical_dir(".", &here_error), &parts);
     if (best < 0) {
-        for (int d = 0; d < DRIVES && best < 0; ++d) {
-            if (!g_map.root[d].empty()) best = d;
+        for (int d = 0; d < DRIVES; ++d) {
+            if (!g_map.root[d].empty()) {
+                g_map.current = d;
+                break;
+            }
         }
-        if (best >= 0) g_map.current = best;
         return;
     }
     g_map.current = best;
     // The working folder in DOS names; stop where a folder cannot be listed.
-    std::string host = g_map.root[best];
-    for (const std::string& part : best_parts) {
-        std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(host);
-        const host_fs::Name* e = listing ? listing->find_host(part) : nullptr;
-        if (!e || !e->is_dir) break;
-        g_map.cwd[best].emplace_back(e->dos_name);
-        host = host_fs::join(host, part);
-    }
+    dos_names_below(best, parts, &g_map.cwd[best]);
 }
 
 DriveMap& map() {
@@ -359,6 +373,15 @@ std::string host_path(const std::string& dos_path) {
     bool exists = false;
     if (!walk(parsed, true, &host, nullptr, &exists)) return {};
     return host;
+}
+
+std::string dos_path_of(const std::string& host_folder) {
+    map();
+    HostError ignored;
+    std::vector<std::string> parts, names;
+    const int drive = closest_drive(canonical_dir(host_folder, &ignored), &parts);
+    if (drive < 0 || !dos_names_below(drive, parts, &names)) return {};
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + join_dos(names);
 }
 
 std::string host_name(const std::string& dos_path) {

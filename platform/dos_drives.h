@@ -106,6 +106,12 @@ int chdir(const std::string& path);
 // drive's root or passes through something that is not a folder.
 std::string host_path(const std::string& dos_path);
 
+// The DOS path of an existing host folder on the current drive map: the
+// drive whose folder holds it most closely, then each folder by the DOS name
+// it is listed by ('/home/u/My Maps' is C:\MYMAPS~1 with C: at /home/u). ""
+// when no mapped drive holds it or it is no folder.
+std::string dos_path_of(const std::string& host_folder);
+
 // The host name of the existing entry a DOS path names (its last part, a
 // file or a folder), looked up like every other path: case-insensitively and
 // through aliases. So the alias C:\ADDONS\EVITER~1.WAD gives

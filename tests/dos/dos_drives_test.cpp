@@ -177,6 +177,30 @@ TEST_F(DosDrivesTest, EachDriveKeepsItsOwnDirectory) {
     EXPECT_EQ(dos::getcurdir(), "LAUNCH");
 }
 
+TEST_F(DosDrivesTest, DosPathOfAHostFolderOnTheDriveThatHoldsItMostClosely) {
+    drives.reset();
+    t.make_dir("d/My Maps/e1");
+    t.make_dir("d/plain");
+    t.write("d/file.wad", "");
+    symlink((t / "d/My Maps").c_str(), (t / "link").c_str());
+    DosDrives nested({{'C', t.path()}, {'D', t / "d"}}, t.path());
+    struct Case {
+        std::string host, dos;
+    };
+    const Case cases[] = {
+        {t / "d/My Maps/e1", "D:\\MYMAPS~1\\E1"},
+        {t / "d/plain/", "D:\\PLAIN"},
+        {t / "d", "D:\\"},
+        {t / "link", "D:\\MYMAPS~1"},  // where the link leads
+        {t / "c", "C:\\C"},
+        {t / "d/file.wad", ""},          // no folder
+        {t / "d/missing", ""},
+        {"/", ""},                        // on no mapped drive
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::dos_path_of(c.host), c.dos) << c.host;
+}
+
 TEST_F(DosDrivesTest, HostPathResolvesCaseAndAliases) {
     ASSERT_EQ(dos::chdir("DOOM"), 0);
     std::string addons = t / "c/DOOM/ADDONS";

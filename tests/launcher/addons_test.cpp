@@ -93,6 +93,10 @@ TEST_F(AddonsTest, NothingToListEndsTheProgram) {
     t.write("NOWADS/readme.txt", "");
     t.make_dir("NOWADS/X.WAD");
     t.make_dir("EMPTY");
+    // Add-ons unpacked into folders of their own, one level down.
+    for (const char* f : {"PACKS/Long Name/a.wad", "PACKS/B/b.WAD", "PACKS/C/c.wad", "PACKS/D/d.wad",
+                          "PACKS/E/deeper/e.wad", "PACKS/readme.txt", "ONE/X/x.wad"})
+        t.write(f, "");
     const std::string long_dir = "C:\\" + std::string(400, 'x');
     const std::string hint = "; paths are DOS paths on the drive map (C: is the home folder unless TARNWICK_DRIVE_C "
                              "says otherwise, TARNWICK_DRIVE_<LETTER>=FOLDER maps a drive; C: is " + t.path() +
@@ -108,6 +112,17 @@ TEST_F(AddonsTest, NothingToListEndsTheProgram) {
         {"C:\\MISSING", "C:\\MISSING (host path " + t / "MISSING" + ") does not exist"},
         {"/home/u/wads", "/home/u/wads (host path " + t / "home/u/wads" +
                              ") does not exist (\"/home/u/wads\" looks like a Linux path)"},
+        {t / "NOWADS", t / "NOWADS" + " (host path " + t / t.path().substr(1) + "/NOWADS) does not exist (\"" +
+                           t / "NOWADS" + "\" looks like a Linux path; on the drive map that folder is "
+                           "C:\\NOWADS: AddOns=C:\\NOWADS)"},
+        {"C:PACKS", "C:PACKS (host path " + t / "PACKS" + ") holds no *.wad file, but its subfolders C:PACKS\\B, "
+                    "C:PACKS\\C, C:PACKS\\D and 1 more hold .wad files: give one of them as AddOns, or move the "
+                    "files into the folder itself (C:PACKS has no backslash: a shell takes the backslashes out of "
+                    "a path not in quotes, so -AddOns C:\\DOOM\\ADDONS arrives as C:DOOMADDONS; put the path in "
+                    "single quotes: -AddOns 'C:\\DOOM\\ADDONS')"},
+        {"C:\\ONE\\", "C:\\ONE\\ (host path " + t / "ONE" + ") holds no *.wad file, but its subfolder "
+                        "C:\\ONE\\X holds .wad files: give one of them as AddOns, or move the files into the folder "
+                        "itself"},
         {"Q:\\", "Q:\\ (on no mapped drive) is on a drive that is not mapped"},
         {long_dir, long_dir + " (host path " + t / std::string(400, 'x') + ") does not exist"},
     };

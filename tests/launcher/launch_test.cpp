@@ -210,12 +210,24 @@ TEST_F(RunDoomTest, FailuresEndTheProgramWithDriveAndDirectoryRestored) {
     const std::string no_drive = " has no drive: give the DOS path of the folder that holds DOOM.EXE, drive letter "
                                  "first, such as C:\\DOOM (TARNWICK.INI line DoomDir=C:\\DOOM, or -DoomDir C:\\DOOM)";
     const std::string stale = " (the error number shown is left over from before and means nothing here)";
+    const std::string setup = "; tarnwick-setup makes a DOOM folder whose DOOM.EXE starts an installed engine, and "
+                              "its TARNWICK.INI";
+    const std::string linux_doom = t / "c/DOOM";
     const Case cases[] = {
         {"DOOM", "C:\\X.WAD", nullptr, nullptr, "Error loading DOOM!\n[C:\\LAUNCH]", 0, "DoomDir \"DOOM\"" + no_drive},
         {"", "C:\\X.WAD", nullptr, nullptr, "Error loading DOOM!\n[C:\\LAUNCH]", 0, "DoomDir \"\"" + no_drive},
         {"C:\\NODIR", "C:\\X.WAD", nullptr, nullptr, "Error loading DOOM!  Error Number - ( 2 )[C:\\LAUNCH]", 0,
          "DOOM.EXE not found: looked for C:\\LAUNCH\\DOOM.EXE (host path " + t / "c/LAUNCH/DOOM.EXE" +
-             "); the DOOM directory C:\\NODIR (host path " + t / "c/NODIR" + ") does not exist" + map},
+             "); the DOOM directory C:\\NODIR (host path " + t / "c/NODIR" + ") does not exist" + map + setup},
+        // A Linux path gets its DOS form; one without backslashes the advice to quote it.
+        {linux_doom.c_str(), "C:\\X.WAD", nullptr, nullptr, "Error loading DOOM!\n[C:\\LAUNCH]", 0,
+         "DoomDir \"" + linux_doom + "\"" + no_drive + " (\"" + linux_doom +
+             "\" looks like a Linux path; on the drive map that folder is C:\\DOOM: DoomDir=C:\\DOOM)"},
+        {"C:NODIR", "C:\\X.WAD", nullptr, nullptr, "Error loading DOOM!  Error Number - ( 2 )[C:\\LAUNCH]", 0,
+         "DOOM.EXE not found: looked for C:\\LAUNCH\\DOOM.EXE (host path " + t / "c/LAUNCH/DOOM.EXE" +
+             "); the DOOM directory C:NODIR (host path " + t / "c/LAUNCH/NODIR" + ") does not exist (C:NODIR has "
+             "no backslash: a shell takes the backslashes out of a path not in quotes, so -DoomDir C:\\DOOM arrives "
+             "as C:DOOM; put the path in single quotes: -DoomDir 'C:\\DOOM')" + map + setup},
         {"C:\\DOOM", long_addon, nullptr, nullptr, "Error loading DOOM!  Error Number - ( 8 )[C:\\LAUNCH]", 0,
          "the game's command line is longer than the 126 characters DOS allows: use a shorter add-on folder or "
          "file name"},

@@ -532,6 +532,37 @@ TEST(Failures, NoWadFileEndsBeforeGraphics) {
     EXPECT_FALSE(std::filesystem::exists(w.file("never.png")));
 }
 
+// A mistake in a folder setting: standard output says what it always says,
+// the line on standard error how to put it right.
+TEST(Failures, FolderSettingsGetTheirFixOnStandardError) {
+    World w;
+    std::filesystem::create_directories(w.addons() / "PACKS/EVITER");
+    w.add_wad("PACKS/EVITER/A.WAD", "PWAD");
+    const std::string linux_addons = w.addons().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string script, out, hint;
+    } cases[] = {
+        // Unquoted in a shell, -AddOns C:\DOOM\ADDONS arrives as C:DOOMADDONS.
+        {{"-AddOns", "C:DOOMADDONS"}, "", "Wad Files not found....  Program Terminating.\n",
+         "(C:DOOMADDONS has no backslash: a shell takes the backslashes out of a path not in quotes"},
+        {{"-AddOns", linux_addons}, "", "Wad Files not found....  Program Terminating.\n",
+         "on the drive map that folder is C:\\DOOM\\ADDONS: AddOns=C:\\DOOM\\ADDONS)"},
+        {{"-AddOns", "C:\\DOOM\\ADDONS\\PACKS"}, "", "Wad Files not found....  Program Terminating.\n",
+         "holds no *.wad file, but its subfolder C:\\DOOM\\ADDONS\\PACKS\\EVITER holds .wad files"},
+        {{"-AddOns", "C:\\DOOM\\ADDONS\\PACKS\\EVITER", "-DoomDir", "C:\\GAMES"}, lines({key("Enter")}),
+         "Error loading DOOM!  Error Number - ( 2 )", "; tarnwick-setup makes a DOOM folder whose DOOM.EXE starts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const RunResult r = w.run(c.script, kNoMouse, c.args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), c.out.size())), c.out);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.hint), std::string::npos) << r.err;
+    }
+}
+
 TEST(Failures, NoDisplayWhereSdlWouldFallBackToMemoryEndsWithTheReason) {
     World w;
     w.add_wad("A.WAD", "PWAD");
