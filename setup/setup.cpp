@@ -438,8 +438,9 @@ std::string shim_text(const std::string& engine, const std::string& iwad) {
     const std::string file = end->file;
     // The game runs in the background so that stop requests reach it (a
     // shell holds its traps while a command runs in the foreground); there
-    // it ignores SIGINT and SIGQUIT, so those are passed on as SIGTERM. Its
-    // end comes back as the shim's own: the same signal, or exit code.
+    // it ignores SIGINT and SIGQUIT, so those are passed on as SIGTERM, and
+    // one that comes before its id is known is passed on once it is. Its end
+    // comes back as the shim's own: the same signal, or exit code.
     return head +
            "# Its end screen would wait for a key before the menu comes back: the game\n"
            "# reads the player's own " + file + " with show_endoom 0, and what it saves\n"
@@ -452,15 +453,23 @@ std::string shim_text(const std::string& engine, const std::string& iwad) {
            "trap 'rm -f \"$run\" \"$run.0\"' EXIT\n"
            "{ grep -v '^show_endoom[[:space:]]' \"$cfg\"; echo 'show_endoom 0'; } >\"$run\" 2>/dev/null\n"
            "cp \"$run\" \"$run.0\"\n"
+           "pid=\n"
+           "stop=\n"
+           "trap 'stop=HUP; [ -z \"$pid\" ] || kill -HUP $pid' HUP\n"
+           "trap 'stop=TERM; [ -z \"$pid\" ] || kill -TERM $pid' TERM INT QUIT\n"
            "\"$engine\" -iwad \"$iwad\" \"$@\" " + end->option + " \"$run\" &\n"
            "pid=$!\n"
-           "trap 'kill -HUP $pid' HUP\n"
-           "trap 'kill -TERM $pid' TERM INT QUIT\n"
-           "wait $pid\n"
-           "status=$?\n"
-           "while kill -0 $pid 2>/dev/null; do\n"
-           "    wait $pid\n"
-           "    status=$?\n"
+           "[ -z \"$stop\" ] || kill -s $stop $pid\n"
+           "# A wait that a stop request cut short is waited again; once the game is\n"
+           "# gone, a status the shell holds and has not told yet is asked for.\n"
+           "status=\n"
+           "while [ -z \"$status\" ]; do\n"
+           "    wait $pid 2>/dev/null\n"
+           "    got=$?\n"
+           "    kill -0 $pid 2>/dev/null && continue\n"
+           "    wait $pid 2>/dev/null\n"
+           "    late=$?\n"
+           "    [ $late -eq 127 ] && status=$got || status=$late\n"
            "done\n"
            "if ! cmp -s \"$run\" \"$run.0\"; then\n"
            "    { grep -v '^show_endoom[[:space:]]' \"$run\"; grep '^show_endoom[[:space:]]' \"$cfg\"; } >\"$run.0\" 2>/dev/null\n"
