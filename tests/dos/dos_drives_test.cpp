@@ -182,7 +182,7 @@ TEST_F(DosDrivesTest, DosPathOfAHostFolderOnTheDriveThatHoldsItMostClosely) {
     t.make_dir("d/My Maps/e1");
     t.make_dir("d/plain");
     t.write("d/file.wad", "");
-    symlink((t / "d/My Maps").c_str(), (t / "link").c_str());
+    ASSERT_EQ(symlink((t / "d/My Maps").c_str(), (t / "link").c_str()), 0);
     DosDrives nested({{'C', t.path()}, {'D', t / "d"}}, t.path());
     struct Case {
         std::string host, dos;
