@@ -39,7 +39,7 @@ std::string With_Host_Path(const std::string& dos_path) {
     const std::string host = dos::host_path(dos_path);
     dos::set_last_error(saved);
     if (host.empty()) return dos_path + " (on no mapped drive)";
-    return dos_path + " (host path " + host + ")";
+    return dos_path + " (host path " + host_text::quoted(host) + ")";
 }
 
 std::string Path_Form_Hint(const std::string& given, const char* option) {

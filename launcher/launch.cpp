@@ -42,6 +42,13 @@ std::string Save_Slot_Argument(const char* saved_game) {
 
 namespace {
 
+// The DOS path of DOOM.EXE in the current directory of the current drive.
+std::string Doom_Exe_Here() {
+    const std::string drive(1, static_cast<char>('A' + dos::getdisk()));
+    std::string cur = dos::getcurdir();
+    return drive + ":\\" + cur + (cur.empty() ? "" : "\\") + "DOOM.EXE";
+}
+
 // The standard-error line after "Error loading DOOM!  Error Number - ( n )":
 // what was looked for, where, and what to do.
 void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir, bool entered) {
@@ -121,6 +128,10 @@ void Run_Doom() {
     } else {
         args = {" ", "-devparm", "-warp", parms1, parms2, "-skill", parms4};
     }
+    // A DOOM.EXE someone else could change would run their program as this user.
+    if (const std::string why = dos::untrusted_program("DOOM.EXE"); !why.empty())
+        Explain("warning: " + With_Host_Path(Doom_Exe_Here()) + " " + why +
+                ": another user could put a program of theirs in its place");
     int gerr = dos::spawn("DOOM.EXE", args);
     // Said at once, before the message on standard output.
     if (gerr == -1 && !dos::spawn_reason().empty()) Explain(dos::spawn_reason());

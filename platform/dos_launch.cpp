@@ -148,4 +148,13 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
 
 const std::string& spawn_reason() { return g_reason; }
 
+std::string untrusted_program(const std::string& program) {
+    const int saved = last_error();
+    const std::string host = host_path(program);
+    set_last_error(saved);
+    struct stat st;
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return host_fs::others_may_change(st);
+}
+
 }  // namespace dos

@@ -27,6 +27,11 @@ namespace dos {
 // signal, 1 in the high byte and the signal number in the low byte.
 int spawn(const std::string& program, const std::vector<std::string>& argv);
 
+// Why another user could change the program file the DOS path `program`
+// names (host_fs::others_may_change), so that running it would run their
+// program as this user; "" when nobody could, or there is no such file.
+std::string untrusted_program(const std::string& program);
+
 // Why the last spawn failed, in words, when its error number alone would
 // leave the user guessing (DOSBox missing, a command tail DOSBox cannot pass
 // on, DOSBox not finding the program or ending before it); "" otherwise.

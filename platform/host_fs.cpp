@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <numeric>
@@ -379,6 +381,21 @@ int dir_status(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return errno != 0 ? errno : EIO;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+std::string others_may_change(const struct stat& st) {
+    const uid_t me = ::geteuid();
+    if (st.st_uid != me && st.st_uid != 0) {
+        std::string who = "user " + std::to_string(st.st_uid);
+        if (const struct passwd* pw = ::getpwuid(st.st_uid)) who += std::string(" (") + pw->pw_name + ")";
+        return "belongs to " + who;
+    }
+    const bool group = (st.st_mode & S_IWGRP) != 0, others = (st.st_mode & S_IWOTH) != 0;
+    if (!group && !others) return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string("may be written by ") + (group && others ? "its group and others" : group ? "its group" : "others") +
+           " (mode " + mode + ")";
 }
 
 }  // namespace host_fs

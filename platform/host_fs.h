@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -138,6 +139,13 @@ void set_cache_inputs(CacheInputs inputs);
 // on any other error *error gets its errno (when it holds none yet) and the
 // bytes read so far are returned.
 std::size_t read_bytes(std::FILE* f, void* buf, std::size_t n, int* error);
+
+// Why someone other than this user could change the file or folder with
+// this status (put another program in its place, say): "" when it belongs to
+// this user or root and neither its group nor others may write it; else
+// "belongs to user 1001 (bob)" or "may be written by its group and others
+// (mode 0775)".
+std::string others_may_change(const struct stat& st);
 
 // folder + '/' + name, without doubling the slash of "/".
 std::string join(const std::string& folder, std::string_view name);

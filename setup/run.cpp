@@ -187,7 +187,8 @@ struct Target {
 // Whether an existing file may go without a copy kept: ours, unchanged, in
 // trusted hands.
 bool ours(const Existing& e) {
-    return e.kind == Existing::File && e.whole && origin_of(e.text) == Origin::Made && untrusted(e.st).empty();
+    return e.kind == Existing::File && e.whole && origin_of(e.text) == Origin::Made &&
+           host_fs::others_may_change(e.st).empty();
 }
 
 // "" when the file may be replaced; otherwise why not.
@@ -206,7 +207,7 @@ std::string refusal(const Folder& dir, const Existing& e, bool force) {
             break;
     }
     if (force || ours(e)) return {};
-    if (const std::string why = untrusted(e.st); !why.empty())
+    if (const std::string why = host_fs::others_may_change(e.st); !why.empty())
         return path + " " + why + ": another user could change it; left alone (--force replaces it, keeping a copy)";
     if (e.whole && origin_of(e.text) == Origin::MadeChanged)
         return path + " was changed since tarnwick-setup made it; left alone (--force replaces it, keeping a copy)";
@@ -228,7 +229,7 @@ std::string look(Target* t, const std::vector<std::string>& names) {
 
 // Why the folder is no safe place for files the menu runs, with the fix; "".
 std::string folder_refusal(const Folder& dir, const char* what) {
-    const std::string why = untrusted(dir.st);
+    const std::string why = host_fs::others_may_change(dir.st);
     if (why.empty()) return {};
     const std::string path = host_text::quoted(dir.path);
     const std::string fix = why.rfind("belongs to", 0) == 0
@@ -427,7 +428,7 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
             refusals.push_back(shown(folder, n) + " is no folder; move it away first");
             continue;
         }
-        if (const std::string u = untrusted(st); !u.empty() && !o.force)
+        if (const std::string u = host_fs::others_may_change(st); !u.empty() && !o.force)
             refusals.push_back(shown(folder, n) + " " + u + ": another user could change the add-ons in it. "
                                "Refused (--force uses it anyway)");
         addons_name = n;
@@ -443,7 +444,7 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
         struct stat st;
         if (::fstatat(folder.fd.get(), dos_game.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return fail(s, "cannot examine " + shown(folder, dos_game) + ": " + std::strerror(errno));
-        if (const std::string u = untrusted(st); !u.empty())
+        if (const std::string u = host_fs::others_may_change(st); !u.empty())
             refusals.push_back(shown(folder, dos_game) + " " + u + ": another user could change it and have it run "
                                "as you. Refused (--force uses it anyway)");
     }

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
@@ -199,21 +198,6 @@ std::string open_folder(const std::string& path, Folder* out, int* error) {
         return failed("cannot examine", path, errno);
     }
     return {};
-}
-
-std::string untrusted(const struct stat& st) {
-    const uid_t me = ::geteuid();
-    if (st.st_uid != me && st.st_uid != 0) {
-        std::string who = "user " + std::to_string(st.st_uid);
-        if (const struct passwd* pw = ::getpwuid(st.st_uid)) who += std::string(" (") + pw->pw_name + ")";
-        return "belongs to " + who;
-    }
-    const bool group = (st.st_mode & S_IWGRP) != 0, others = (st.st_mode & S_IWOTH) != 0;
-    if (!group && !others) return {};
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    return std::string("may be written by ") + (group && others ? "its group and others" : group ? "its group" : "others") +
-           " (mode " + mode + ")";
 }
 
 std::string list_names(const Folder& dir, std::vector<std::string>* names) {

@@ -52,12 +52,6 @@ struct Folder {
 // not, with the errno in *error when given.
 std::string open_folder(const std::string& path, Folder* out, int* error = nullptr);
 
-// Why a file or folder with this status could be changed by someone other
-// than this user: "" when it belongs to this user (or root) and neither its
-// group nor others may write it, else e.g. "belongs to user 1001 (bob)" or
-// "may be written by its group and others (mode 0775)".
-std::string untrusted(const struct stat& st);
-
 // The names of the folder's entries ("." and ".." left out), or why not: a
 // listing that fails part of the way is an error, never a short list.
 std::string list_names(const Folder& dir, std::vector<std::string>* names);
