@@ -1,5 +1,6 @@
 #include "dos_launch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,7 +154,7 @@ std::string untrusted_program(const std::string& program) {
     const std::string host = host_path(program);
     set_last_error(saved);
     struct stat st;
-    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (host.empty() || ::fstatat(AT_FDCWD, host.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return {};
     return host_fs::others_may_change(st);
 }
 
