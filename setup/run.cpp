@@ -303,6 +303,9 @@ int choose_engine(const Streams& s, const Options& o, const std::vector<std::str
 const char kMapsOnly[] =
     "holds DOOM II's levels (MAP01, and no E1M1); the menu starts DOOM's levels\n"
     "(Episode 1 Level 3 is E1M3), which it does not have";
+const char kDoomIwad[] =
+    "Use a DOOM IWAD instead: Freedoom Phase 1 (freedoom1.wad: sudo apt install freedoom)\n"
+    "or your own DOOM.WAD, copied into ~/.local/share/games/doom or named with --iwad.\n";
 
 // The IWAD: the one named, else the first DOOM IWAD found (the DOOM ones in
 // *found, those with DOOM II's levels only in *skipped).
@@ -322,7 +325,7 @@ int choose_iwad(const Streams& s, const Options& o, const Getenv& env, const Sys
                             kIwadPackages);
         }
         if (iwad_levels(o.iwad) == IwadLevels::Maps)
-            return fail(s, host_text::quoted(o.iwad) + " " + kMapsOnly + ".\n" + kIwadPackages);
+            return fail(s, host_text::quoted(o.iwad) + " " + kMapsOnly + ".\n" + kDoomIwad);
         *iwad = o.iwad;
     } else {
         const std::vector<std::string> places = iwad_places(env, system);
@@ -337,7 +340,7 @@ int choose_iwad(const Streams& s, const Options& o, const Getenv& env, const Sys
                 why = "no DOOM IWAD found; each IWAD found " + std::string(kMapsOnly) + ":";
                 for (const std::string& w : *skipped) why += "\n  " + host_text::quoted(w);
             }
-            return fail(s, why + "\n" + kIwadPackages);
+            return fail(s, why + "\n" + (skipped->empty() ? kIwadPackages : kDoomIwad));
         }
         *iwad = found->front();
     }
