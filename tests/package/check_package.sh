@@ -77,13 +77,7 @@ grep -qx 'Icon=tarnwick' "$work/root/usr/share/applications/tarnwick.desktop" ||
 grep -qx 'Exec=/usr/libexec/tarnwick/start-menu' "$work/root/usr/share/applications/tarnwick.desktop" ||
     fail "the desktop entry runs no start-menu"
 desktop-file-validate "$work/root/usr/share/applications/tarnwick.desktop" || fail "the desktop entry is not valid"
-# Every check hardening-check makes must pass. Stack clash protection is
-# not one: it reports it only when it finds a probing loop, which the code
-# needs for frames larger than a few pages (the flag is checked by the
-# build's own compile commands instead). tarnwick-setup calls no libc
-# function whose bounds the compiler cannot prove, so it holds nothing for
-# _FORTIFY_SOURCE to check at run time: its Fortify line is left to the
-# menu, built with the same flags.
+# The programs' sources compiled with the hardening flags.
 commands=$(dirname "$config")/compile_commands.json
 grep -q '"command":.*/setup/' "$commands" || fail "no compile commands in $commands"
 for flag in -fstack-clash-protection -fcf-protection -D_FORTIFY_SOURCE=; do
@@ -91,11 +85,14 @@ for flag in -fstack-clash-protection -fcf-protection -D_FORTIFY_SOURCE=; do
         fail "the programs are not all compiled with $flag"
     fi
 done
+# Every check hardening-check makes must pass. Stack clash protection is
+# not one: it reports it only when it finds a probing loop, which the code
+# needs for frames larger than a few pages (the flag is checked in the
+# build's own compile commands above instead).
 for program in tarnwick tarnwick-setup; do
-    skip=""
-    [ "$program" = tarnwick-setup ] && skip=--nofortify
-    hardening-check $skip "$work/root/usr/games/$program" >"$work/hardening" 2>&1 ||
+    hardening-check "$work/root/usr/games/$program" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "hardening-check fails $program"; }
+    grep -q ': no\b' "$work/hardening" && { cat "$work/hardening"; fail "hardening-check says no for $program"; }
 done
 header=$(od -An -tx1 -N24 "$work/root/usr/share/icons/hicolor/48x48/apps/tarnwick.png" | tr -d ' \n')
 [ "$header" = "89504e470d0a1a0a0000000d494844520000003000000030" ] || fail "the icon is no 48x48 PNG ($header)"
