@@ -224,6 +224,32 @@ TEST(SetupFaults, AFailedListingIsNoEmptyFolder) {
     }
 }
 
+TEST(SetupFaults, AFailureThatWouldChangeTheChoiceOrTheFolderEndsTheRun) {
+    SetupWorld w;
+    // A second engine and IWAD that an error on the first would silently put in their place.
+    const std::string second = w.t.write("bin/crispy-doom", "#!/bin/sh\n");
+    ::chmod(second.c_str(), 0755);
+    w.t.write("wads/zdoom.wad", std::string("IWAD\0\0\0\0\x0c\0\0\0", 12));
+    struct Case {
+        Fault fault;
+        std::string said;
+    } cases[] = {
+        {{"stat", 1, EIO, "chocolate-doom"}, "cannot examine " + w.t / "bin/chocolate-doom" + ": Input/output error"},
+        {{"open", 1, EIO, "doom.wad"}, "cannot open " + w.t / "wads/doom.wad" + ": Input/output error"},
+        {{"read", 1, EIO, "doom.wad"}, "cannot read " + w.t / "wads/doom.wad" + ": Input/output error"},
+        {{"realpath", 2, EIO, "home"}, "cannot resolve HOME " + w.home() + ": Input/output error"},
+        {{"chmod", 2, EPERM}, "cannot write " + w.doom() + "/DOOM.EXE: Operation not permitted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.func + " " + c.fault.path);
+        w.reset(State::Fresh);
+        const Result r = w.run({}, c.fault);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_NE(w.unusable(), "");
+    }
+}
+
 TEST(SetupFaults, AFailureAfterTheIniWasPlacedSaysWhatIsLeft) {
     SetupWorld w;
     w.reset(State::Fresh);
