@@ -8,6 +8,7 @@
 #include "diagnostics.h"
 #include "dos_drives.h"
 #include "dos_path.h"
+#include "host_text.h"
 #include "tarnwick.h"
 
 char** Wad_Files = nullptr;
@@ -66,7 +67,7 @@ void Explain_No_Wads(const std::string& Wad_Dir, int error) {
     const int error = dos::last_error();
     std::printf("Wad Files not found....  Program Terminating.\n");
     if (!Explain_Host_Error()) Explain_No_Wads(Wad_Dir ? Wad_Dir : "", error);
-    std::exit(1);
+    End_Program(1);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include "host_text.h"
 
 void Explain(const std::string& text, bool after_open_line) {
-    std::fflush(stdout);
+    // Through the console, which keeps the reason of a first failure.
+    console::flush_output();
     if (after_open_line && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::fputc('\n', stderr);
     std::fprintf(stderr, "The Tarnwick!: %s\n", text.c_str());
     std::fflush(stderr);
@@ -25,7 +26,21 @@ bool Explain_Host_Error(bool after_open_line) {
 }
 
 void Explain_Errno(const std::string& what, int host_errno, bool after_open_line) {
-    Explain(what + ": " + std::strerror(host_errno), after_open_line);
+    Explain(host_text::quoted(what) + ": " + std::strerror(host_errno), after_open_line);
+}
+
+int Output_Status() {
+    console::flush_output();
+    if (int err = console::output_error()) {
+        Explain_Errno("standard output", err);
+        return 1;
+    }
+    return 0;
+}
+
+void End_Program(int exit_code) {
+    Output_Status();
+    std::exit(exit_code);
 }
 
 int Wait_Key() {
@@ -68,7 +83,7 @@ std::string Drive_Map_Hint() {
                        "otherwise, TARNWICK_DRIVE_<LETTER>=FOLDER maps a drive; ";
     const std::string c = dos::drive_root(2);
     if (c.empty()) return hint + "C: is not mapped now)";
-    return hint + "C: is " + c + (std::getenv("TARNWICK_DRIVE_C") != nullptr ? ", set by TARNWICK_DRIVE_C)" : " now)");
+    return hint + "C: is " + host_text::quoted(c) + (std::getenv("TARNWICK_DRIVE_C") != nullptr ? ", set by TARNWICK_DRIVE_C)" : " now)");
 }
 
 std::string Describe_Game_End(int dos_return) {

@@ -6,7 +6,8 @@
 #include <string>
 
 // Flushes standard output, then writes "The Tarnwick!: TEXT" and a line end to
-// standard error. after_open_line: the message before it ended without a line
+// standard error. Host names in TEXT are to be quoted (host_text::quoted) by
+// the caller; the helpers below quote what they print. after_open_line: the message before it ended without a line
 // end, so on a terminal the line starts on a line of its own.
 void Explain(const std::string& text, bool after_open_line = false);
 
@@ -15,6 +16,13 @@ void Explain(const std::string& text, bool after_open_line = false);
 bool Explain_Host_Error(bool after_open_line = false);
 // The line "WHAT: reason" for a host errno.
 void Explain_Errno(const std::string& what, int host_errno, bool after_open_line = false);
+// The exit code for a run that went well otherwise: 1 when anything meant for
+// standard output was lost (a full disk, a closed pipe), with the reason.
+int Output_Status();
+// Ends the program with `exit_code` after an error, saying first when
+// standard output lost anything (the message of the error itself, perhaps).
+[[noreturn]] void End_Program(int exit_code);
+
 // Reads a key without echo (console::read_key); when the terminal's settings
 // could not be put back afterwards, a line says so.
 int Wait_Key();

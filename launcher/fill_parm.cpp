@@ -60,6 +60,6 @@ void Fill_Parm() {
         parms5 == nullptr) {
         // No message on the screen; standard error says why.
         Explain_Errno("launch request", ENOMEM);
-        std::exit(1);
+        End_Program(1);
     }
 }

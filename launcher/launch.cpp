@@ -12,6 +12,7 @@
 #include "dos_launch.h"
 #include "dos_path.h"
 #include "host_process.h"
+#include "host_text.h"
 #include "tarnwick.h"
 
 namespace {
@@ -49,6 +50,15 @@ std::string Doom_Exe_Here() {
     return drive + ":\\" + cur + (cur.empty() ? "" : "\\") + "DOOM.EXE";
 }
 
+// A host path as one word for a shell command the user may copy.
+std::string Shell_Word(const std::string& path) {
+    const std::string quoted = host_text::quoted(path);
+    if (quoted != path) return quoted;  // already quoted for the shell
+    std::string word = "'";
+    for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 // The standard-error line after "Error loading DOOM!  Error Number - ( n )":
 // what was looked for, where, and what to do.
 void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir, bool entered) {
@@ -77,7 +87,7 @@ void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir
                 "; tarnwick-setup makes a DOOM folder whose DOOM.EXE starts an installed engine, and its "
                 "TARNWICK.INI";
     } else if (error == dos::ERR_ACCESS_DENIED) {
-        text = With_Host_Path(exe) + " is not executable: make it so with chmod +x '" + host + "'";
+        text = With_Host_Path(exe) + " is not executable: make it so with chmod +x " + Shell_Word(host);
     } else if (error == dos::ERR_BAD_FORMAT) {
         text = With_Host_Path(exe) + " is neither a Linux program (ELF or #! script) nor an MS-DOS program";
     } else if (error == dos::ERR_NO_MEMORY) {
@@ -101,7 +111,7 @@ void Run_Doom() {
                 "\" has no drive: give the DOS path of the folder that holds DOOM.EXE, drive letter first, "
                 "such as C:\\DOOM (TARNWICK.INI line DoomDir=C:\\DOOM, or -DoomDir C:\\DOOM)" +
                 Path_Form_Hint(DoomDir, "DoomDir"));
-        std::exit(1);
+        End_Program(1);
     }
 
     int curdrv = dos::getdisk();
@@ -134,6 +144,7 @@ void Run_Doom() {
                 ": another user could put a program of theirs in its place");
     int gerr = dos::spawn("DOOM.EXE", args);
     // Said at once, before the message on standard output.
+    if (!dos::spawn_note().empty()) Explain(dos::spawn_note());
     if (gerr == -1 && !dos::spawn_reason().empty()) Explain(dos::spawn_reason());
     // Asked to stop while the game ran: the game was stopped too; end as
     // after a failed game, whatever it returned.
@@ -148,7 +159,7 @@ void Run_Doom() {
             Explain_Launch_Failure(gerr, error, parts.drive + dir, entered);
         dos::setdisk(curdrv);
         dos::chdir("\\" + CurDir);
-        std::exit(1);
+        End_Program(1);
     }
     dos::setdisk(curdrv);
     if (dos::chdir("\\" + CurDir) != 0) Explain_Host_Error();

@@ -81,7 +81,7 @@ void FindLevel(const char* Wad_Directory, const char* File_Name) {
     if (Wad_Temp == nullptr) {
         std::puts("Wad_Temp Error");
         Explain_Errno("level detection", ENOMEM);
-        std::exit(2);
+        End_Program(2);
     }
     std::memcpy(Wad_Temp, Wad_Directory, dir_len);
     Wad_Temp[dir_len] = '\\';

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "console.h"
 #include "diagnostics.h"
+#include "dosbox.h"
 #include "graphics.h"
+#include "host_input.h"
 #include "tarnwick.h"
 
 namespace {
@@ -20,10 +23,16 @@ namespace {
 // standard error and exit code 1, without running anything that may want
 // memory again.
 void Out_Of_Memory() {
-    static const char Message[] = "The Tarnwick!: out of memory\n";
     std::fflush(stdout);
-    if (::write(STDERR_FILENO, Message, sizeof Message - 1) < 0) {
-        // Nothing left to tell it with.
+    // A DOSBox run's folder cannot be removed without memory: where it is
+    // (its name needs no quoting), for the next run removes it.
+    const char* folder = dosbox::run_folder();
+    const char* parts[] = {"The Tarnwick!: out of memory", *folder ? "; DOSBox's temporary folder " : "", folder,
+                           *folder ? " is left, and the next DOSBox run removes it" : "", "\n"};
+    for (const char* part : parts) {
+        if (::write(STDERR_FILENO, part, std::strlen(part)) < 0) {
+            // Nothing left to tell it with.
+        }
     }
     std::_Exit(1);
 }
@@ -34,17 +43,6 @@ struct New_Handler {
     New_Handler() { std::set_new_handler(Out_Of_Memory); }
 };
 __attribute__((init_priority(101))) New_Handler Install_New_Handler;
-
-// The exit code for a run that went well otherwise: 1 when anything meant for
-// standard output was lost (a full disk, a closed pipe), with the reason.
-int Output_Status() {
-    console::flush_output();
-    if (int err = console::output_error()) {
-        Explain_Errno("standard output", err);
-        return 1;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -72,7 +70,13 @@ int main(int argc, char** argv) {
 
     while (LoopControl != 1) {
         // Without a screen the menu could only wait unseen for ever.
-        if (Init_Graphics() != 0) std::exit(1);
+        if (Init_Graphics() != 0) End_Program(1);
+        // A menu nobody sees and nothing can end would wait for ever.
+        if (const std::string why = host::missing_input(); !why.empty()) {
+            closegraph();
+            Explain(why);
+            End_Program(3);
+        }
         cleardevice();
         DisplayScreen();
         if (UseMouse != 0) {

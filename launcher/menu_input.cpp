@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "dos_drives.h"
 #include "dos_path.h"
+#include "host_text.h"
 #include "keyboard.h"
 #include "parm_text.h"
 #include "tarnwick.h"
@@ -35,7 +36,7 @@ void Title_Follows_List() {
     const char* entry = LBox->GetCurEntry();
     const std::string host = dos::host_name(std::string(AddOns) + "\\" + entry);
     std::string title = Program_Title;
-    if (!host.empty() && dos::to_upper(host) != entry) title += " \xE2\x80\x94 " + host;  // an em dash
+    if (!host.empty() && dos::to_upper(host) != entry) title += " \xE2\x80\x94 " + host_text::visible(host);  // an em dash
     window_title::set(title);
 }
 

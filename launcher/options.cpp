@@ -45,7 +45,7 @@ bool Read_Line(char* line, int size, std::FILE* ini) {
         if (err != EINTR) {
             const std::string host = dos::host_path("TARNWICK.INI");
             Explain_Errno(host.empty() ? std::string("TARNWICK.INI") : host, err);
-            std::exit(1);
+            End_Program(1);
         }
         std::clearerr(ini);
     }

@@ -65,6 +65,7 @@ bool read_magic(const std::string& file, std::string* magic) {
 }
 
 std::string g_reason;  // see spawn_reason
+std::string g_note;    // see spawn_note
 
 int fail(int error) {
     set_last_error(error);
@@ -94,6 +95,7 @@ int run_native(const std::string& program, const std::string& host, const std::s
 
 int spawn(const std::string& program, const std::vector<std::string>& argv) {
     g_reason.clear();
+    g_note.clear();
     console::flush_output();
     std::fflush(nullptr);
 
@@ -139,8 +141,13 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
         if (failed) return -1;
     }
     dosbox::Outcome outcome = dosbox::run(request);
+    g_note = std::move(outcome.note);
     if (outcome.exit_code < 0) {
-        fail(outcome.dos_error != 0 ? outcome.dos_error : ERR_GENERAL_FAILURE);
+        if (outcome.host_errno != 0) {
+            set_host_error(outcome.host_errno, outcome.host_path);
+        } else {
+            fail(outcome.dos_error != 0 ? outcome.dos_error : ERR_GENERAL_FAILURE);
+        }
         g_reason = std::move(outcome.reason);
         return -1;
     }
@@ -157,5 +164,7 @@ std::string untrusted_program(const std::string& program) {
     if (host.empty() || ::fstatat(AT_FDCWD, host.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return {};
     return host_fs::others_may_change(st);
 }
+
+const std::string& spawn_note() { return g_note; }
 
 }  // namespace dos

@@ -22,7 +22,9 @@ namespace dos {
 // (2 no such program, 8 tail too long, 5 no execute permission, 11 not a
 // program; when the host refused, the number for its errno, such as 5 or 31
 // for a program file that cannot be read, with host_error() saying why;
-// under DOSBox 2, 31 or 87, with spawn_reason() saying why), else its DOS
+// under DOSBox 2, 31 or 87, with spawn_reason() saying why, or the number
+// for a host call that failed, with host_error() saying why and perhaps
+// spawn_reason() what it stopped), else its DOS
 // return value: the exit code in the low byte and, for a program ended by a
 // signal, 1 in the high byte and the signal number in the low byte.
 int spawn(const std::string& program, const std::vector<std::string>& argv);
@@ -36,5 +38,9 @@ std::string untrusted_program(const std::string& program);
 // leave the user guessing (DOSBox missing, a command tail DOSBox cannot pass
 // on, DOSBox not finding the program or ending before it); "" otherwise.
 const std::string& spawn_reason();
+
+// What the last spawn left that the user should hear of whatever its result
+// (under DOSBox, a temporary folder that could not be removed); "" otherwise.
+const std::string& spawn_note();
 
 }  // namespace dos

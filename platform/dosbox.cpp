@@ -6,17 +6,20 @@
 // folder mounted as a spare drive, never in the user's folders.
 #include "dosbox.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -24,6 +27,7 @@
 #include "dos_path.h"
 #include "host_fs.h"
 #include "host_process.h"
+#include "host_text.h"
 
 namespace dosbox {
 
@@ -31,7 +35,12 @@ namespace {
 
 const char* const BATCH_NAME = "~TWRUN.BAT";
 const char* const RESULT_NAME = "~TWRES.TXT";
+// The result file's words besides an exit code: as made (DOSBox never got
+// to the program), the program started, the program not found.
+const char* const READY = "READY";
+const char* const STARTED = "RUN";
 const char* const MISSING = "MISSING";
+const char* const FOLDER_PREFIX = "tarnwick-dosbox-";
 
 std::string dosbox_command() {
     const char* env = std::getenv("TARNWICK_DOSBOX");
@@ -48,26 +57,62 @@ bool plain_host_path(const std::string& path) {
     return !path.empty();
 }
 
-std::string make_temp_folder() {
+std::string temp_base() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && plain_host_path(tmp) ? tmp : "/tmp";
-    std::string templ = base + "/tarnwick-dosbox-XXXXXX";
-    if (!mkdtemp(templ.data())) return {};
-    return templ;
+    return tmp && plain_host_path(tmp) ? tmp : "/tmp";
 }
 
+int g_remove_error = 0;  // the first failure of the removal under way
+
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
-    std::remove(path);
+    if (std::remove(path) != 0 && errno != ENOENT && g_remove_error == 0) g_remove_error = errno;
     return 0;
 }
 
-// Removes the folder and what was made in it; links are removed, never followed.
-struct TempFolder {
-    std::string path;
-    ~TempFolder() {
-        if (!path.empty()) nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+// Removes the folder and what is in it; links are removed, never followed.
+// Tried twice; 0 once it is gone, else the errno of the first failure.
+int remove_tree(const std::string& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        g_remove_error = 0;
+        if (nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0 && errno != ENOENT &&
+            g_remove_error == 0) {
+            g_remove_error = errno;
+        }
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return 0;
+        if (g_remove_error == 0) g_remove_error = errno != 0 ? errno : EIO;
     }
-};
+    return g_remove_error;
+}
+
+// Folders of earlier runs whose process is gone (killed, or ended without
+// removing them): ours, real folders, not links. A process that still runs
+// keeps its folder; one whose number is ours is an earlier run of this one.
+void remove_stale_runs(const std::string& base) {
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    const std::size_t prefix = std::strlen(FOLDER_PREFIX);
+    while (const struct dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (std::strncmp(name, FOLDER_PREFIX, prefix) != 0) continue;
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(name + prefix, &end, 10);
+        if (end == name + prefix || *end != '-' || std::strlen(end + 1) != 6 || pid <= 0 || errno != 0) continue;
+        if (pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+        stale.push_back(base + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& path : stale) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) remove_tree(path);
+    }
+}
+
+// The folder of the run in progress (see run_folder): a plain pointer, so
+// that it is set before any constructor runs.
+const char* g_run_folder = "";
 
 std::vector<std::string> split(std::string_view text, const char* separators) {
     std::vector<std::string> parts;
@@ -247,6 +292,7 @@ std::string batch_file(const Request& request, const std::string& program, const
     b << request.drive << ":\r\n";
     b << "CD \\" << batch_text(request.cwd) << "\r\n";
     b << "IF NOT EXIST " << batch_text(program) << " GOTO NOPROG\r\n";
+    b << "ECHO " << STARTED << ">" << result << "\r\n";
     b << batch_text(program) << batch_text(tail) << "\r\n";
     // IF ERRORLEVEL n holds for every level of n and above, so test from the
     // top. Each ECHO stands alone after its label: DOSBox opens a line's
@@ -265,39 +311,85 @@ std::string batch_file(const Request& request, const std::string& program, const
     return b.str();
 }
 
-bool make_dirs_to(const std::string& base, const std::string& file) {
+// A host call that failed: its errno and path.
+struct HostFailure {
+    int error = 0;
+    std::string path;
+};
+
+bool failed_at(const std::string& path, HostFailure* why) {
+    why->error = errno != 0 ? errno : EIO;
+    why->path = path;
+    return false;
+}
+
+bool make_dirs_to(const std::string& base, const std::string& file, HostFailure* why) {
     for (std::size_t at = file.find('/', base.size() + 1); at != std::string::npos; at = file.find('/', at + 1)) {
-        if (::mkdir(file.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return false;
+        const std::string dir = file.substr(0, at);
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return failed_at(dir, why);
     }
     return true;
 }
 
-bool write_file(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    return static_cast<bool>(out);
+// A new file with exactly `content`; its close is checked too, as a full
+// disk may only show there.
+bool write_file(const std::string& path, const std::string& content, HostFailure* why) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return failed_at(path, why);
+    for (std::size_t done = 0; done < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            failed_at(path, why);
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && errno != EINTR) return failed_at(path, why);
+    return true;
 }
 
-// Makes the plan's mounts, links and batch file in the run's folder.
-bool make(const Plan& plan) {
+// Makes the plan's mounts, links and batch file in the run's folder, and the
+// result file as it stands before DOSBox runs: the room the batch's last
+// write needs is taken now, when a full disk can still stop the run.
+bool make(const Plan& plan, HostFailure* why) {
     for (const Mount& m : plan.mounts) {
         bool made = m.link_to.empty() ? ::mkdir(m.folder.c_str(), 0700) == 0
                                       : ::symlink(m.link_to.c_str(), m.folder.c_str()) == 0;
-        if (!made) return false;
+        if (!made) return failed_at(m.folder, why);
     }
     const std::string& spare_folder = plan.mounts.back().folder;
     for (const Link& l : plan.links) {
-        if (!make_dirs_to(spare_folder, l.file) || ::symlink(l.target.c_str(), l.file.c_str()) != 0) return false;
+        if (!make_dirs_to(spare_folder, l.file, why)) return false;
+        if (::symlink(l.target.c_str(), l.file.c_str()) != 0) return failed_at(l.file, why);
     }
-    return write_file(plan.batch_file, plan.batch);
+    return write_file(plan.batch_file, plan.batch, why) &&
+           write_file(plan.result_file, std::string(READY) + "\r\n", why);
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The result file's text; false with *why set when it cannot be read.
+bool read_result(const std::string& path, std::string* text, HostFailure* why) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return failed_at(path, why);
+    char buf[64];
+    int err = 0;
+    const std::size_t n = host_fs::read_bytes(f, buf, sizeof buf, &err);
+    std::fclose(f);
+    if (err != 0) {
+        errno = err;
+        return failed_at(path, why);
+    }
+    text->assign(buf, n);
+    return true;
 }
 
-Outcome failure(int dos_error, std::string reason = {}) { return {-1, dos_error, std::move(reason)}; }
+Outcome failure(int dos_error, std::string reason = {}) { return {-1, dos_error, std::move(reason), 0, {}, {}}; }
+
+Outcome host_failure(const HostFailure& why, std::string reason = {}) {
+    return {-1, dos::error_from_errno(why.error), std::move(reason), why.error, why.path, {}};
+}
 
 }  // namespace
 
@@ -407,7 +499,7 @@ Plan plan(const Request& request, const Host& host) {
     }
     if (plan.tail.size() > dos::MAX_COMMAND_TAIL) return failed(dos::ERR_NO_MEMORY);
     if (!shell_safe(plan.tail)) {
-        plan.reason = "DOSBox cannot pass this command tail on unchanged:" + plan.tail;
+        plan.reason = "DOSBox cannot pass this command tail on unchanged:" + host_text::quoted(plan.tail);
         return failed(dos::ERR_INVALID_PARAMETER);
     }
     plan.batch = batch_file(request, plan.program, plan.tail, plan.spare);
@@ -438,28 +530,73 @@ Outcome outcome(const Request& request, const Plan& plan, const std::string& res
                                                     dos::on_drive(request.drive, request.cwd));
     }
     if (!word.empty() && word.size() <= 3 && word.find_first_not_of("0123456789") == std::string::npos) {
-        return {std::stoi(word) & 0xFF, 0, {}};
+        return {std::stoi(word) & 0xFF, 0, {}, 0, {}, {}};
     }
-    return failure(dos::ERR_GENERAL_FAILURE, "DOSBox ended before " + request.program + " did");
+    if (word == READY) return failure(dos::ERR_GENERAL_FAILURE, "DOSBox ended before " + request.program + " did");
+    // The program may have run: what it returned is not known, and is not
+    // to be taken for a program that never ran.
+    const std::string lost = request.program + " was started, but its exit code could not be read back: ";
+    if (word == STARTED) {
+        return failure(dos::ERR_GENERAL_FAILURE, lost + "DOSBox ended before it did, or could not write " +
+                                                     host_text::quoted(plan.result_file));
+    }
+    if (word.empty()) {
+        return failure(dos::ERR_GENERAL_FAILURE,
+                       lost + "DOSBox left " + host_text::quoted(plan.result_file) + " empty (a full disk?)");
+    }
+    return failure(dos::ERR_GENERAL_FAILURE, lost + host_text::quoted(plan.result_file) + " holds no exit code");
 }
 
-Outcome run(const Request& request) {
-    TempFolder temp{make_temp_folder()};
-    if (temp.path.empty()) return failure(dos::ERR_GENERAL_FAILURE);
-    const Plan p = plan(request, look_up(request, temp.path));
+namespace {
+
+Outcome run_in(const Request& request, const std::string& folder) {
+    const Host host = look_up(request, folder);
+    if (host.error != 0) return host_failure({host.error, host.error_path});
+    const Plan p = plan(request, host);
     if (p.dos_error != 0) return failure(p.dos_error, p.reason);
-    if (!make(p)) return failure(dos::ERR_GENERAL_FAILURE);
+    HostFailure why;
+    if (!make(p, &why)) return host_failure(why, "DOSBox's temporary folder could not be filled");
 
     std::fflush(nullptr);
     int spawn_errno = 0;
-    int status = host_process::run(p.command[0], p.command, "", true, &spawn_errno);
+    int status = host_process::run(p.command[0], p.command, "", true, &spawn_errno, true);
     if (status == -1 && spawn_errno != 0) {
-        return failure(dos::ERR_FILE_NOT_FOUND, "cannot start DOSBox (" + p.command[0] + ": " +
+        return failure(dos::ERR_FILE_NOT_FOUND, "cannot start DOSBox (" + host_text::quoted(p.command[0]) + ": " +
                                                     std::strerror(spawn_errno) +
                                                     "); install the Debian package dosbox, or name its command "
                                                     "in TARNWICK_DOSBOX");
     }
-    return outcome(request, p, read_file(p.result_file));
+    if (status == -1) {
+        return failure(dos::ERR_GENERAL_FAILURE, std::string("waiting for DOSBox failed (") + std::strerror(errno) +
+                                                     "): it was stopped, and " + request.program +
+                                                     "'s exit code is not known");
+    }
+    std::string result;
+    if (!read_result(p.result_file, &result, &why)) {
+        return host_failure(why, request.program + " ran, but its exit code could not be read back");
+    }
+    return outcome(request, p, result);
 }
+
+}  // namespace
+
+Outcome run(const Request& request) {
+    const std::string base = temp_base();
+    remove_stale_runs(base);
+    std::string folder = base + "/" + FOLDER_PREFIX + std::to_string(::getpid()) + "-XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        return host_failure({errno, folder}, "DOSBox's temporary folder could not be made");
+    }
+    g_run_folder = folder.c_str();
+    Outcome result = run_in(request, folder);
+    if (int err = remove_tree(folder)) {
+        result.note = "DOSBox's temporary folder " + host_text::quoted(folder) + " could not be removed (" +
+                      std::strerror(err) + "); the next DOSBox run removes it";
+    }
+    g_run_folder = "";
+    return result;
+}
+
+const char* run_folder() { return g_run_folder; }
 
 }  // namespace dosbox

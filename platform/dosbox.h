@@ -93,13 +93,29 @@ struct Outcome {
     int exit_code = -1;
     int dos_error = 0;
     std::string reason;
+    // When a host call failed (the run's folder could not be made or filled,
+    // a file could not be looked up, the result could not be read): its
+    // errno and the host path it was about; dos_error is the number for it.
+    int host_errno = 0;
+    std::string host_path;
+    // To be said whatever the result: the run's folder could not be removed
+    // (where it is and why; a later run removes it). "" when it went.
+    std::string note;
 };
 
 // What the result file's text (`result`, "" when there is none) says of the
 // planned run.
 Outcome outcome(const Request& request, const Plan& plan, const std::string& result);
 
-// Runs the program in DOSBox and waits for it; nothing is printed.
+// Runs the program in DOSBox and waits for it; nothing is printed. The run's
+// folder is made as TMPDIR/tarnwick-dosbox-PID-XXXXXX and removed on every
+// way out of run(); DOSBox is ended with us if we are killed. Folders left
+// by runs whose process is gone (killed) are removed first.
 Outcome run(const Request& request);
+
+// The folder of the run in progress, "" when none: for a word on the way out
+// when memory ran out. Reading it allocates nothing; it holds only
+// characters that need no quoting.
+const char* run_folder();
 
 }  // namespace dosbox

@@ -23,6 +23,8 @@ void pause(unsigned ms) {
 std::uint64_t now_ms() { return video::active().now_ms(); }
 void pointer_placed(int x, int y) { video::active().place_pointer(x, y); }
 
+std::string missing_input() { return video::active().missing_input(); }
+
 void on_failure(Failure handler) { g_failure = handler; }
 void fail(const std::string& why) {
     if (g_failure != nullptr) g_failure(why);

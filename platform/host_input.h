@@ -31,6 +31,11 @@ std::uint64_t now_ms();
 // follows where it can.
 void pointer_placed(int x, int y);
 
+// Why no input can ever reach the open screen, which nobody sees either:
+// headless without an input script (TARNWICK_SCRIPT); "" otherwise. A
+// program about to wait for input should end instead.
+std::string missing_input();
+
 // Input that has failed for good: the input script cannot be read, is
 // malformed, cannot write a snapshot, or has nothing left for a program
 // that waits for it ("input script ended"). The program installs what is to

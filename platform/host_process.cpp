@@ -1,6 +1,8 @@
 #include "host_process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,8 +18,11 @@ namespace host_process {
 namespace {
 
 // A request to stop this program while a child runs goes to the child, and
-// the child is waited for, so it never outlives us.
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP};
+// the child is waited for, so it never outlives us: SIGTERM and SIGHUP, and
+// every other signal whose default is to end the process without a core
+// (SIGINT and SIGQUIT are the child's; SIGPIPE the program ignores).
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP,  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
+                                SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
 volatile sig_atomic_t g_child = 0;
 volatile sig_atomic_t g_stop_signal = 0;
 
@@ -46,10 +51,59 @@ struct SavedTerminal {
     }
 };
 
+// Starts the program as posix_spawn would with these settings, in a child
+// that the kernel kills when we end. Only calls safe after fork run in the
+// child. 0 and *pid set, or the errno of the failure.
+int spawn_ending_with_us(const std::string& file, char* const* argv, const std::string& folder, bool search_path,
+                         const sigset_t& defaults, const sigset_t& mask, pid_t* pid) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        const int err = errno;
+        close(report[0]);
+        close(report[1]);
+        return err;
+    }
+    if (child == 0) {
+        close(report[0]);
+        int err = 0;
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) err = errno;
+        if (err == 0 && getppid() != parent) _exit(127);  // we ended already
+        for (int sig = 1; err == 0 && sig < NSIG; ++sig) {
+            if (sigismember(&defaults, sig) == 1) signal(sig, SIG_DFL);
+        }
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
+        if (err == 0 && !folder.empty() && chdir(folder.c_str()) != 0) err = errno;
+        if (err == 0) {
+            if (search_path) execvp(file.c_str(), argv);
+            else execv(file.c_str(), argv);
+            err = errno;
+        }
+        while (write(report[1], &err, sizeof err) < 0 && errno == EINTR) {
+        }
+        _exit(127);
+    }
+    close(report[1]);
+    int err = 0;
+    ssize_t n;
+    while ((n = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof err) && err != 0) {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return err;
+    }
+    *pid = child;
+    return 0;
+}
+
 }  // namespace
 
 int run(const std::string& file, const std::vector<std::string>& argv, const std::string& folder, bool search_path,
-        int* spawn_errno) {
+        int* spawn_errno, bool ends_with_us) {
     std::vector<std::string> args = argv;
     std::vector<char*> cargs;
     for (std::string& a : args) cargs.push_back(a.data());
@@ -60,6 +114,12 @@ int run(const std::string& file, const std::vector<std::string>& argv, const std
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
+    // An ignored SIGCHLD (inherited through exec) would let the child be
+    // reaped unseen, and waiting for it fail.
+    struct sigaction child_default{}, old_child{};
+    child_default.sa_handler = SIG_DFL;
+    sigemptyset(&child_default.sa_mask);
+    sigaction(SIGCHLD, &child_default, &old_child);
 
     // Stop requests are held until the child's id is known, then passed on.
     // Only those at their default action are caught: ignored ones stay
@@ -98,7 +158,9 @@ int run(const std::string& file, const std::vector<std::string>& argv, const std
     int rc = folder.empty() ? 0 : posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 
     pid_t pid = -1;
-    if (rc == 0) {
+    if (rc == 0 && ends_with_us) {
+        rc = spawn_ending_with_us(file, cargs.data(), folder, search_path, defaults, old_mask, &pid);
+    } else if (rc == 0) {
         rc = search_path ? posix_spawnp(&pid, file.c_str(), &actions, &attr, cargs.data(), environ)
                          : posix_spawn(&pid, file.c_str(), &actions, &attr, cargs.data(), environ);
     }
@@ -112,13 +174,21 @@ int run(const std::string& file, const std::vector<std::string>& argv, const std
     // A stop request held meanwhile is passed on now.
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     if (rc == 0) {
-        pid_t got;
-        do {
-            got = waitpid(pid, &status, 0);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) {
+        // A wait that fails is tried once more; failing again, the child is
+        // killed and reaped, as it cannot be waited for.
+        for (int failures = 0;;) {
+            if (waitpid(pid, &status, 0) >= 0) {
+                wait_errno = 0;
+                break;
+            }
+            if (errno == EINTR) continue;
+            if (wait_errno == 0) wait_errno = errno;
+            if (++failures < 2) continue;
+            kill(pid, SIGKILL);
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
             status = -1;
-            wait_errno = errno;
+            break;
         }
     }
     g_child = 0;
@@ -127,6 +197,7 @@ int run(const std::string& file, const std::vector<std::string>& argv, const std
         if (caught[i]) sigaction(kStopSignals[i], &old_stop[i], nullptr);
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGCHLD, &old_child, nullptr);
     if (wait_errno != 0) errno = wait_errno;
     return rc != 0 ? -1 : status;
 }

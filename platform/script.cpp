@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host_fs.h"
+#include "host_text.h"
 #include "keyboard.h"
 
 namespace script {
@@ -224,7 +225,7 @@ bool load(const std::string& file, std::string& error) {
     // Read to its end: a read error must not pass for the end of the script.
     std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) {
-        error = "input script " + file + ": " + std::strerror(errno);
+        error = "input script " + host_text::quoted(file) + ": " + std::strerror(errno);
         return false;
     }
     std::string text;
@@ -237,13 +238,13 @@ bool load(const std::string& file, std::string& error) {
     }
     std::fclose(in);
     if (read_error != 0) {
-        error = "input script " + file + ": " + std::strerror(read_error);
+        error = "input script " + host_text::quoted(file) + ": " + std::strerror(read_error);
         return false;
     }
     std::vector<Event> events;
     std::string why;
     if (!parse(text, events, why)) {
-        error = "input script " + file + ", " + why;
+        error = "input script " + host_text::quoted(file) + ", " + why;
         return false;
     }
     play(std::move(events));

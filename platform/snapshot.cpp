@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "framebuffer.h"
+#include "host_text.h"
 #include "window_title.h"
 
 namespace {
@@ -50,19 +51,19 @@ bool write_indexed_png(const std::string& path, const std::uint8_t* px, int w, i
                        const std::string& title) {
     File file{std::fopen(path.c_str(), "wb")};
     if (!file.f) {
-        set_error(error, "cannot create " + path + ": " + std::strerror(errno));
+        set_error(error, "cannot create " + host_text::quoted(path) + ": " + std::strerror(errno));
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        set_error(error, "out of memory writing " + path);
+        set_error(error, "out of memory writing " + host_text::quoted(path));
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        set_error(error, "cannot write " + path);
+        set_error(error, "cannot write " + host_text::quoted(path));
         return false;
     }
     png_init_io(png, file.f);
@@ -99,7 +100,7 @@ bool write_indexed_png(const std::string& path, const std::uint8_t* px, int w, i
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fflush(file.f) != 0) {
-        set_error(error, "cannot write " + path + ": " + std::strerror(errno));
+        set_error(error, "cannot write " + host_text::quoted(path) + ": " + std::strerror(errno));
         return false;
     }
     return true;

@@ -39,6 +39,8 @@ public:
     // A new title for the open screen; the program placed the pointer.
     virtual void set_title(const std::string& title);
     virtual void place_pointer(int x, int y);
+    // The backend's side of host::missing_input.
+    virtual std::string missing_input() const { return {}; }
 };
 
 // Chooses the backend TARNWICK_VIDEO names (sdl when unset) and asks whether

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "keyboard.h"
+#include "host_text.h"
 #include "mouse_driver.h"
 #include "script.h"
 #include "snapshot.h"
@@ -43,7 +44,8 @@ public:
     video::Error open(const std::string&) override {
         if (std::exchange(script_read_, true)) return {};
         const char* file = std::getenv("TARNWICK_SCRIPT");
-        if (file == nullptr || *file == '\0') return {};
+        no_script_ = file == nullptr || *file == '\0';
+        if (no_script_) return {};
         std::string error;
         if (!script::load(file, error)) give_up(error);
         return {};
@@ -62,17 +64,28 @@ public:
                 continue;
             }
             std::string error;
-            if (!write_snapshot(ev.path, &error)) return give_up("input script: snap " + ev.path + ": " + error);
+            if (!write_snapshot(ev.path, &error)) {
+                return give_up("input script: snap " + host_text::quoted(ev.path) + ": " + error);
+            }
         }
         return more || give_up("input script ended");
     }
     void pause(unsigned ms) override { script::on_pause(ms); }
     std::uint64_t now_ms() override { return script::now(); }
+    std::string missing_input() const override {
+        if (!no_script_ || script::active()) return {};
+        return "TARNWICK_VIDEO=headless shows nothing and takes input only from a script: TARNWICK_SCRIPT "
+               "(the input script's file) is not set";
+    }
 
-    void reset() { script_read_ = false; }
+    void reset() {
+        script_read_ = false;
+        no_script_ = false;
+    }
 
 private:
     bool script_read_ = false;
+    bool no_script_ = false;  // opened without TARNWICK_SCRIPT
     std::vector<script::Event> due_;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dosbox.h"
+#include "host_text.h"
 #include "tempdir.h"
 
 namespace {
@@ -96,13 +97,13 @@ TEST(DosBoxPlan, MountsBatchAndCommandLineOfAPlainRun) {
 
     const std::vector<std::string> l = crlf_lines(p.batch);
     ASSERT_GT(l.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 5),
+    EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 6),
               (std::vector<std::string>{"@ECHO OFF", "C:", "CD \\DOOM", "IF NOT EXIST DOOM.EXE GOTO NOPROG",
-                                        "DOOM.EXE -warp 1 50%%"}));
+                                        "ECHO RUN>Y:\\~TWRES.TXT", "DOOM.EXE -warp 1 50%%"}));
     // Every level has its line, tested from the top; a missing program has its word.
-    EXPECT_EQ(l[5], "IF ERRORLEVEL 255 GOTO L255");
-    EXPECT_EQ(l[259], "IF ERRORLEVEL 1 GOTO L1");
-    EXPECT_EQ(l[260], "ECHO 0>Y:\\~TWRES.TXT");
+    EXPECT_EQ(l[6], "IF ERRORLEVEL 255 GOTO L255");
+    EXPECT_EQ(l[260], "IF ERRORLEVEL 1 GOTO L1");
+    EXPECT_EQ(l[261], "ECHO 0>Y:\\~TWRES.TXT");
     for (int n : {1, 128, 255}) {
         auto label = std::find(l.begin(), l.end(), ":L" + std::to_string(n));
         ASSERT_NE(label, l.end()) << n;
@@ -199,7 +200,7 @@ TEST(DosBoxPlan, FilesDosBoxCannotReachAsNamedAreLinkedOnTheSpareDrive) {
         EXPECT_EQ(p.dos_error, 0);
         EXPECT_EQ(p.tail, c.tail);
         EXPECT_EQ(links(p), c.links);
-        EXPECT_EQ(crlf_lines(p.batch)[4], "DOOM.EXE" + std::string(c.tail));
+        EXPECT_EQ(crlf_lines(p.batch)[5], "DOOM.EXE" + std::string(c.tail));
     }
 }
 
@@ -293,7 +294,7 @@ TEST(DosBoxPlan, AProgramNotNamedPlainlyRunsThroughALink) {
         EXPECT_EQ(links(p), c.links);
         const std::vector<std::string> l = crlf_lines(p.batch);
         EXPECT_EQ(l[3], "IF NOT EXIST " + std::string(c.runs) + " GOTO NOPROG");
-        EXPECT_EQ(l[4], std::string(c.runs) + " -x");
+        EXPECT_EQ(l[5], std::string(c.runs) + " -x");
     }
 }
 
@@ -321,7 +322,7 @@ TEST(DosBoxPlan, TailsThatCannotReachTheProgramAsGivenAreRefused) {
         SCOPED_TRACE(c.args.back());
         dosbox::Plan p = dosbox::plan(request(c.args, c.host_args), host());
         EXPECT_EQ(p.dos_error, c.error);
-        EXPECT_EQ(p.reason, c.error == 87 ? "DOSBox cannot pass this command tail on unchanged:" + p.tail : "");
+        EXPECT_EQ(p.reason, c.error == 87 ? "DOSBox cannot pass this command tail on unchanged:" + host_text::quoted(p.tail) : "");
     }
 }
 
@@ -330,8 +331,9 @@ TEST(DosBoxResult, TheResultFileGivesTheExitCodeOrWhyThereIsNone) {
         const char* result;
         int exit_code;
         int error;
-        const char* reason;
+        std::string reason;
     };
+    const std::string kLost = "DOOMGA~1.EXE was started, but its exit code could not be read back: ";
     const Case cases[] = {
         {"0\r\n", 0, 0, ""},
         {"1 \r\n", 1, 0, ""},
@@ -339,12 +341,16 @@ TEST(DosBoxResult, TheResultFileGivesTheExitCodeOrWhyThereIsNone) {
         {" \t\r\n42", 42, 0, ""},
         {"007", 7, 0, ""},
         {"MISSING\r\n", -1, 2, "DOSBox does not find Y:\\~PROG\\DOOMGA~1.EXE in C:\\DOOM"},
-        {"", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
-        {"\r\n", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
-        {"1000", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
-        {"-1", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
-        {"12x", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
-        {"missing", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
+        // As made before DOSBox ran: the program never started.
+        {"READY\r\n", -1, 31, "DOSBox ended before DOOMGA~1.EXE did"},
+        // The program started: its exit code is not known, and not a failure to start.
+        {"RUN\r\n", -1, 31, kLost + "DOSBox ended before it did, or could not write /tmp/run/spare/~TWRES.TXT"},
+        {"", -1, 31, kLost + "DOSBox left /tmp/run/spare/~TWRES.TXT empty (a full disk?)"},
+        {"\r\n", -1, 31, kLost + "DOSBox left /tmp/run/spare/~TWRES.TXT empty (a full disk?)"},
+        {"1000", -1, 31, kLost + "/tmp/run/spare/~TWRES.TXT holds no exit code"},
+        {"-1", -1, 31, kLost + "/tmp/run/spare/~TWRES.TXT holds no exit code"},
+        {"12x", -1, 31, kLost + "/tmp/run/spare/~TWRES.TXT holds no exit code"},
+        {"missing", -1, 31, kLost + "/tmp/run/spare/~TWRES.TXT holds no exit code"},
     };
     dosbox::Request r = request({}, {});
     r.program = "DOOMGA~1.EXE";

@@ -1,12 +1,16 @@
 // The DOSBox layer with a real DOSBox and a DOS stand-in for DOOM.EXE that
 // records its directory, its command tail and the files the tail names.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
 
 #include "dos_drives.h"
 #include "dos_env.h"
@@ -170,6 +174,101 @@ TEST_F(DosBoxTest, LongNamedAddOnsReachTheRightFile) {
     }
     EXPECT_TRUE(fs::is_empty(t / "tmp"));
     EXPECT_EQ(read_host_file(t / "d/OTHER.WAD"), "PWAD-oth");  // only the link went away
+}
+
+// DOS would open a device for CON.WAD or nul.wad (the console: the game
+// would wait for ever), and DOSBox either of two case twins.
+TEST_F(DosBoxTest, DeviceNamesAndCaseTwinsReachTheirOwnFiles) {
+    NEED_DOSBOX();
+    t.write("c/DOOM/ADDONS/CON.WAD", "PWAD-con");
+    t.write("c/DOOM/ADDONS/nul.wad", "PWAD-nul");
+    t.write("c/DOOM/ADDONS/MAP.WAD", "PWAD-MAP");
+    t.write("c/DOOM/ADDONS/map.wad", "PWAD-map");
+    DosDrives drives({{'C', t / "c"}}, t.path());
+    ASSERT_EQ(dos::chdir("C:\\DOOM"), 0);
+    // The DOS names the menu shows: the twin that is no 8.3 name in upper case has an alias.
+    std::map<std::string, std::string> dos_names;
+    dos::FindRecord rec;
+    for (int rc = dos::find_first("C:\\DOOM\\ADDONS\\*.WAD", &rec, 0); rc == 0; rc = dos::find_next(&rec)) {
+        dos_names[read_host_file(dos::host_path("C:\\DOOM\\ADDONS\\" + rec.name))] = rec.name;
+    }
+    ASSERT_EQ(dos_names.size(), 4u);
+    EXPECT_EQ(dos_names["PWAD-map"], "MAP~1.WAD");
+    std::vector<std::string> argv{" ", "-file"};
+    std::vector<std::string> contents;
+    for (const auto& [content, name] : dos_names) {
+        argv.push_back((name == "NUL.WAD" ? "c:\\doom\\addons\\" : "C:\\DOOM\\ADDONS\\") +
+                       (name == "NUL.WAD" ? std::string("nul.wad") : name));
+        contents.push_back(content);
+    }
+    ASSERT_EQ(dos::spawn("DOOM.EXE", argv), 0) << "last error " << dos::last_error();
+    Ran r = ran();
+    ASSERT_EQ(r.opened.size(), contents.size()) << r.tail;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        const std::string& line = r.opened[i];
+        EXPECT_EQ(line.substr(line.size() - 8), contents[i]) << argv[i + 2] << " -> " << line;
+    }
+    EXPECT_TRUE(fs::is_empty(t / "tmp"));
+}
+
+// TMPDIR on a file system with no room: the launch fails before DOSBox, says
+// why, and leaves nothing there. With room for the batch file only, the
+// result's room was taken before DOSBox ran, so the game's exit code comes back.
+TEST_F(DosBoxTest, AFullTmpdirIsSaidAndLeavesNothing) {
+    NEED_DOSBOX();
+    const fs::path mnt = t / "small";
+    fs::create_directory(mnt);
+    if (::mount("tarnwick-test", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "): the test needs root";
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    ScopedEnv small{"TMPDIR", mnt.c_str()};
+    // Fill it up to one free page, and then to none.
+    std::string filler(4096, 'x');
+    std::ofstream fill(mnt / "filler", std::ios::binary);
+    while (fill.write(filler.data(), filler.size()) && fill.flush()) {
+    }
+    fill.close();
+    ASSERT_EQ(::truncate((mnt / "filler").c_str(), static_cast<off_t>(fs::file_size(mnt / "filler") - 4096)), 0);
+    std::ofstream((mnt / "last"), std::ios::binary) << filler;
+    ASSERT_TRUE(fs::exists(mnt / "last"));
+
+    dosbox::Outcome rc = dosbox::run(request({"-skill", "1"}));
+    EXPECT_EQ(rc.exit_code, -1);
+    EXPECT_EQ(rc.host_errno, ENOSPC) << rc.host_path << " " << rc.reason;
+    EXPECT_NE(rc.reason.find("DOSBox's temporary folder could not be "), std::string::npos) << rc.reason;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(mnt)) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"filler", "last"}));
+
+    // From no room to room for all, page by page: room for the batch file
+    // but not the result makes the run fail before DOSBox starts, never
+    // after the game ran; with room for both, the game's code comes back.
+    fs::remove(mnt / "last");
+    t.write("c/DOOM/EXITCODE.TXT", "7");
+    int ran = 0;
+    for (int pages = 1; pages <= 8; ++pages) {
+        SCOPED_TRACE(std::to_string(pages) + " pages free");
+        ASSERT_EQ(::truncate((mnt / "filler").c_str(), static_cast<off_t>(fs::file_size(mnt / "filler") - 4096)), 0);
+        fs::remove(t / "c/DOOM/RAN.TXT");
+        rc = dosbox::run(request({"-skill", "1"}));
+        if (rc.exit_code == -1) {
+            EXPECT_EQ(rc.host_errno, ENOSPC) << rc.reason;
+            EXPECT_FALSE(fs::exists(t / "c/DOOM/RAN.TXT")) << "the game ran";
+            EXPECT_EQ(ran, 0) << "failed with more room than a run that went well";
+        } else {
+            EXPECT_EQ(rc.exit_code, 7) << rc.reason;
+            ++ran;
+        }
+        left.clear();
+        for (const auto& e : fs::directory_iterator(mnt)) left.push_back(e.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{"filler"});
+    }
+    EXPECT_GT(ran, 0);
 }
 
 TEST_F(DosBoxTest, MissingDosBoxFailsWithErrorTwoAndAHint) {

@@ -1,8 +1,8 @@
 // Stand-in for DOOM.EXE in tests. Appends "cwd=<folder>", one "arg=<value>"
 // line per argument and "end" to the file named by FAKE_DOOM_LOG. With
 // FAKE_DOOM_SLEEP it logs "pid=<its process id>" before "end" and then sleeps
-// that many seconds; a SIGTERM or SIGHUP meanwhile appends "signal=<number>"
-// and ends it by that signal. It writes "<its pid> <its parent's pid>" to the
+// that many seconds; a SIGTERM, SIGHUP, SIGUSR1 or SIGALRM meanwhile appends
+// "signal=<number>" and ends it by that signal. It writes "<its pid> <its parent's pid>" to the
 // file named by FAKE_DOOM_PID_FILE and prints FAKE_DOOM_PRINT bytes on
 // standard output before the sleep. Then it kills itself with
 // FAKE_DOOM_SIGNAL when set, else exits with FAKE_DOOM_EXIT (0).
@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
     if (seconds != nullptr) {
         std::signal(SIGTERM, on_stop);
         std::signal(SIGHUP, on_stop);
+        std::signal(SIGUSR1, on_stop);
+        std::signal(SIGALRM, on_stop);
     }
     if (const char* log = g_log) {
         if (std::FILE* f = std::fopen(log, "a")) {

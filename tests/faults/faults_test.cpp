@@ -51,6 +51,7 @@ struct Options {
     Out out = Out::Captured;
     std::string script = kScript;
     std::vector<std::string> args;  // after the program's name
+    std::map<std::string, std::string> env;  // more variables, or other values
 };
 
 struct Faulted {
@@ -115,6 +116,7 @@ Faulted run_faulted(const World& w, const Options& o) {
         };
         for (const char* gone : {"TARNWICK_MOUSE", "FAKE_DOOM_EXIT", "FAKE_DOOM_SIGNAL"}) unsetenv(gone);
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        for (const auto& [k, v] : o.env) setenv(k.c_str(), v.c_str(), 1);
         if (chdir(w.drive_c().c_str()) != 0) _exit(125);
         if (o.terminal) {
             setsid();
@@ -456,5 +458,365 @@ TEST(FaultSweep, EveryCallFailedOnceIsAbsorbedOrEndsWithAReason) {
     table << total_runs << " runs; malloc every " << kMallocStride << "th call from the first\n";
     std::printf("%s", table.str().c_str());
     std::ofstream(TARNWICK_BINARY_DIR "/tests/fault_sweep.txt") << table.str();
+    for (const std::string& b : bad_runs) ADD_FAILURE() << b;
+}
+
+// An error exit whose message could not be written says so too.
+TEST(Faults, AnErrorExitWithStandardOutputLostSaysSo) {
+    FaultWorld w;
+    for (auto [out, err] : {std::pair{Out::DevFull, ENOSPC}, std::pair{Out::ClosedPipe, EPIPE}}) {
+        SCOPED_TRACE(reason(err));
+        Options o;
+        o.out = out;
+        o.env = {{"FAKE_DOOM_EXIT", "4"}};
+        Faulted r = run_faulted(w, o);
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_EQ(r.games.size(), 1u);
+        EXPECT_NE(r.err.find("the game ended with exit code 4"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("standard output: " + reason(err)), std::string::npos) << r.err;
+    }
+}
+
+// A file name from a download printed on standard error cannot retitle or
+// clear the terminal: its control characters are escaped as GNU ls does.
+TEST(Faults, AHostNameOnStandardErrorHasItsControlCharactersEscaped) {
+    World w;
+    const std::string name = "\x1b]0;pwned\x07\x1b[2J.wad";
+    w.add_wad(name, std::string(400, '\0'));
+    Options o;
+    o.script = "key ?\nkey Esc\n";
+    o.fault = {"open", 1, EACCES, "pwned"};
+    Faulted r = run_faulted(w, o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("'" + w.addons().string() + "/'$'\\033'']0;pwned'$'\\a\\033''[2J.wad': " + reason(EACCES)),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
+}
+
+// ---- The launch through DOSBox ----
+
+namespace {
+
+// A stand-in DOSBox: notes its command line and what the run's folder holds
+// (the batch file by its checksum), then writes the result as the batch file
+// would for a game that ended with 0, and notes "ran".
+const char* const kStandInDosBox = R"sh(#!/bin/sh
+log=$STAND_IN_LOG
+spare=
+for a in "$@"; do
+    echo "arg $a" >> "$log"
+    case $a in "MOUNT Y \""*) spare=${a#MOUNT Y \"}; spare=${spare%\"} ;; esac
+done
+[ -n "$spare" ] || exit 0
+(cd "${spare%/spare}" && find . -printf '%y %P -> %l\n' | LC_ALL=C sort) >> "$log"
+echo "batch $(cksum < "$spare/~TWRUN.BAT")" >> "$log"
+echo "runs $(sed -n 6p "$spare/~TWRUN.BAT" | tr -d '\r')" >> "$log"
+echo "result $(tr -d '\r' < "$spare/~TWRES.TXT")" >> "$log"
+printf 'RUN\r\n' > "$spare/~TWRES.TXT"
+echo ran >> "$log"
+printf '0\r\n' > "$spare/~TWRES.TXT"
+)sh";
+
+// The fault world with an MS-DOS DOOM.EXE, run by the stand-in DOSBox, and
+// an add-on of a long name naming a level: the launch needs a link.
+struct DosBoxWorld : FaultWorld {
+    DosBoxWorld() {
+        std::filesystem::remove(game());
+        std::ofstream(game(), std::ios::binary) << "MZ" << std::string(62, '\0');
+        add_level_wad("Big Level.wad", "E2M5");
+        std::ofstream(file("dosbox"), std::ios::binary) << kStandInDosBox;
+        std::filesystem::permissions(file("dosbox"), std::filesystem::perms::owner_all);
+        std::filesystem::create_directory(tmp());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::filesystem::path tmp() const { return file("tmp"); }
+
+    // Down to BIGLEV~1.WAD, detect its level, start it, leave.
+    Options options() const {
+        Options o;
+        o.script = "key Down\nkey Down\nkey ?\nkey Enter\nkey Esc\n";
+        o.env = {{"TARNWICK_DOSBOX", file("dosbox").string()},
+                 {"STAND_IN_LOG", file("dosbox.log").string()},
+                 {"TMPDIR", tmp().string()}};
+        return o;
+    }
+
+    struct Run {
+        Faulted r;
+        bool started = false;  // DOSBox was started
+        bool ran = false;      // the game ran and ended with 0
+        std::string setup;     // what DOSBox was given, the run's folder written as RUN
+        std::vector<std::string> left;  // what the run left in TMPDIR (removed since)
+    };
+
+    Run run(const Options& o) const {
+        const std::string log = file("dosbox.log").string();
+        std::remove(log.c_str());
+        Run run;
+        run.r = run_faulted(*this, o);
+        const std::string text = slurp(log);
+        run.started = !text.empty();
+        run.ran = text.find("\nran\n") != std::string::npos;
+        run.setup = text.substr(0, text.find("\nran\n"));
+        const std::string prefix = tmp().string() + "/tarnwick-dosbox-";
+        for (std::size_t at; (at = run.setup.find(prefix)) != std::string::npos;) {
+            run.setup.replace(at, run.setup.find('/', at + prefix.size()) - at, "RUN");
+        }
+        for (const auto& e : std::filesystem::directory_iterator(tmp())) {
+            run.left.push_back(e.path().string());
+            std::filesystem::remove_all(e.path());
+        }
+        return run;
+    }
+};
+
+// Why a faulted run through DOSBox is wrong, or "": the checks of the
+// general sweep, and DOSBox given what the fault-free run gave it or not
+// started, a game that ran never reported as one that did not, and nothing
+// left in TMPDIR without a word of where.
+std::string dosbox_run_fault(const DosBoxWorld::Run& base, const DosBoxWorld::Run& run, const std::string& root) {
+    const Faulted& r = run.r;
+    const bool said = !r.err.empty();
+    if (r.exit_code == 128 + SIGALRM) return "hangs";
+    if (r.exit_code >= 128 || r.exit_code < 0) return "ends by signal " + std::to_string(r.exit_code - 128);
+    if (r.exit_code > 3) return "exit code " + std::to_string(r.exit_code);
+    if (r.exit_code != 0 && !said) return "exit code " + std::to_string(r.exit_code) + " without a reason";
+    if (r.exit_code == 0 && !run.ran) return "exit code 0 without the game";
+    if (r.exit_code == 0 && r.out != base.r.out && !said) return "other output without a reason";
+    if (run.started && run.setup != base.setup) return "DOSBox started differently: " + run.setup;
+    if (run.ran && r.out.find("Error loading DOOM!") != std::string::npos &&
+        r.err.find("exit code could not be read back") == std::string::npos &&
+        r.err.find("exit code is not known") == std::string::npos &&
+        r.err.find("out of memory") == std::string::npos) {
+        return "the game ran and is reported as failed";
+    }
+    for (const std::string& left : run.left) {
+        if (r.err.find(left) == std::string::npos) return "leaves " + left + " without a word";
+    }
+    for (const std::string& path : r.writes) {
+        if (path.rfind(root, 0) != 0 && path.rfind("/dev/", 0) != 0) return "writes " + path;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(DosBoxFaults, WithoutAFaultTheStandInRunsTheGameThroughALink) {
+    DosBoxWorld w;
+    const DosBoxWorld::Run base = w.run(w.options());
+    EXPECT_EQ(base.r.exit_code, 0) << base.r.err;
+    EXPECT_EQ(base.r.err, "");
+    EXPECT_TRUE(base.ran) << base.setup;
+    EXPECT_NE(base.setup.find("runs DOOM.EXE -devparm -warp 1 1 -file Y:\\DOOM\\ADDONS\\BIGLEV~1.WAD -skill 1"),
+              std::string::npos)
+        << base.setup;
+    EXPECT_NE(base.setup.find("l spare/DOOM/ADDONS/BIGLEV~1.WAD -> " + (w.addons() / "Big Level.wad").string()),
+              std::string::npos)
+        << base.setup;
+    EXPECT_NE(base.setup.find("result READY"), std::string::npos) << base.setup;
+    EXPECT_TRUE(base.left.empty());
+    EXPECT_EQ(base.r.counts.at("mkdtemp"), 1u);  // the injector sees the run's folder made
+}
+
+// One fault each where the DOSBox run used to go wrong: the launch ends with
+// the host's reason, DOSBox is not started on a guess, and the folder goes.
+TEST(DosBoxFaults, EachFailureOfTheRunSaysWhy) {
+    DosBoxWorld w;
+    const std::string wad = (w.addons() / "Big Level.wad").string();
+    Options counting = w.options();
+    counting.fault = {"stat", 0, EIO, "Big Level.wad"};
+    const unsigned long wad_stats = w.run(counting).r.counts["stat"];
+    ASSERT_GT(wad_stats, 0u);
+    struct Case {
+        Fault fault;
+        int started;        // DOSBox was started all the same (1), not (0), or perhaps (-1)
+        std::string error;  // on standard error
+    } cases[] = {
+        // The add-on's last lookup, as the run is planned: no "no such file".
+        {{"stat", wad_stats, EIO, "Big Level.wad"}, 0, wad + ": " + reason(EIO)},
+        {{"mkdtemp", 1, ENOSPC}, 0, "DOSBox's temporary folder could not be made"},
+        {{"mkdtemp", 1, ENOSPC}, 0, w.tmp().string() + "/tarnwick-dosbox-"},
+        {{"symlink", 2, ENOSPC}, 0, "BIGLEV~1.WAD: " + reason(ENOSPC)},
+        {{"write", 1, ENOSPC, "~TWRUN.BAT"}, 0, "~TWRUN.BAT: " + reason(ENOSPC)},
+        {{"close", 1, EIO, "~TWRUN.BAT"}, 0, "~TWRUN.BAT: " + reason(EIO)},
+        {{"open", 1, ENOSPC, "~TWRES.TXT"}, 0, "~TWRES.TXT: " + reason(ENOSPC)},
+        // After the game: its status could not be read back, and that is said.
+        {{"read", 1, EIO, "~TWRES.TXT"}, 1, "DOOM.EXE ran, but its exit code could not be read back"},
+        {{"read", 1, EIO, "~TWRES.TXT"}, 1, "~TWRES.TXT: " + reason(EIO)},
+        {{"waitpid", 1, ECHILD, "", true}, -1, "waiting for DOSBox failed (" + reason(ECHILD) + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.func + " " + std::to_string(c.fault.call) + " " + c.fault.path + " " + c.error);
+        Options o = w.options();
+        o.fault = c.fault;
+        const DosBoxWorld::Run run = w.run(o);
+        EXPECT_EQ(run.r.exit_code, 1) << run.r.err;
+        EXPECT_EQ(run.r.out.rfind("Error loading DOOM!  Error Number - ( ", 0), 0u) << run.r.out;
+        EXPECT_NE(run.r.err.find(c.error), std::string::npos) << run.r.err;
+        if (c.started >= 0) {
+            EXPECT_EQ(run.started, c.started == 1) << run.setup;
+        }
+        EXPECT_TRUE(run.left.empty()) << run.left[0];
+    }
+}
+
+// A folder that cannot be removed is named, and the next run removes it;
+// so is one left by a run that was killed.
+TEST(DosBoxFaults, AFolderLeftBehindIsNamedAndTheNextRunRemovesIt) {
+    DosBoxWorld w;
+    Options o = w.options();
+    o.fault = {"remove", 1, EIO, "", true};
+    Faulted r = run_faulted(w, o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::filesystem::path> left;
+    for (const auto& e : std::filesystem::directory_iterator(w.tmp())) left.push_back(e.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(r.err.find("DOSBox's temporary folder " + left[0].string() + " could not be removed (" + reason(EIO) +
+                         "); the next DOSBox run removes it"),
+              std::string::npos)
+        << r.err;
+
+    // A run killed with its folder in place: a process number no process has.
+    const std::filesystem::path killed = w.tmp() / "tarnwick-dosbox-999999999-abcdef";
+    std::filesystem::create_directories(killed / "spare");
+    std::filesystem::create_directory_symlink(w.drive_c(), killed / "drive");
+    const std::filesystem::path alive = w.tmp() / ("tarnwick-dosbox-" + std::to_string(getppid()) + "-abcdef");
+    std::filesystem::create_directory(alive);
+    const DosBoxWorld::Run run = w.run(w.options());
+    EXPECT_EQ(run.r.exit_code, 0) << run.r.err;
+    EXPECT_EQ(run.left, std::vector<std::string>{alive.string()});  // a running program's folder stays
+    EXPECT_TRUE(std::filesystem::exists(w.drive_c() / "DOOM" / "DOOM.EXE"));  // the link went, not what it led to
+}
+
+// A signal that would end the program while DOSBox runs: DOSBox is stopped
+// and waited for, and the folder goes; killed outright, the program takes
+// DOSBox with it, and the next run removes the folder.
+TEST(DosBoxFaults, NeitherDosBoxNorItsFolderOutlivesTheProgram) {
+    DosBoxWorld w;
+    const std::filesystem::path pid_file = w.file("dosbox.pid");
+    std::ofstream(w.file("sleeper"), std::ios::binary) << "#!/bin/sh\necho $$ > " << pid_file.string()
+                                                        << ".new\nmv " << pid_file.string() << ".new "
+                                                        << pid_file.string() << "\nexec sleep 30\n";
+    std::filesystem::permissions(w.file("sleeper"), std::filesystem::perms::owner_all);
+    const menutest::Env env = {{"TARNWICK_DOSBOX", w.file("sleeper").string()}, {"TMPDIR", w.tmp().string()}};
+    const auto dosbox_pid = [&] {
+        for (int i = 0; i < 500 && !std::filesystem::exists(pid_file); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return static_cast<pid_t>(std::atol(slurp(pid_file.string()).c_str()));
+    };
+    // Gone, or a zombie nobody waits for.
+    const auto ended = [](pid_t pid) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+            if (stat.empty() || stat.find(") Z ") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    for (int sig : {SIGUSR1, SIGALRM, SIGKILL}) {
+        SCOPED_TRACE(sigabbrev_np(sig));
+        std::filesystem::remove(pid_file);
+        pid_t dosbox = 0;
+        const menutest::RunResult r =
+            w.World::run("key Down\nkey Down\nkey Enter\nkey Esc\n", env, {}, [&](int pid) {
+                dosbox = dosbox_pid();
+                kill(pid, sig);
+            });
+        ASSERT_GT(dosbox, 0);
+        EXPECT_TRUE(ended(dosbox)) << "DOSBox outlived the program";
+        if (ended(dosbox) == false) kill(dosbox, SIGKILL);
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(w.tmp())) left.push_back(e.path().string());
+        if (sig == SIGKILL) {
+            EXPECT_EQ(r.exit_code, 128 + SIGKILL);
+            EXPECT_EQ(left.size(), 1u);
+            // The next run, with the stand-in that ends, removes it.
+            Options o = w.options();
+            const DosBoxWorld::Run next = w.run(o);
+            EXPECT_EQ(next.r.exit_code, 0) << next.r.err;
+            EXPECT_TRUE(next.left.empty());
+        } else {
+            EXPECT_EQ(r.exit_code, 1) << r.err;
+            EXPECT_NE(r.err.find(std::string("asked to stop (SIG") + sigabbrev_np(sig) + ")"), std::string::npos)
+                << r.err;
+            EXPECT_TRUE(left.empty()) << left[0];
+        }
+    }
+}
+
+// Every call of the watched functions in the scripted DOSBox launch, failed
+// one at a time, malloc's too. The table goes to standard output and to
+// tests/fault_sweep_dosbox.txt in the build folder.
+TEST(DosBoxFaultSweep, EveryCallFailedOnceIsAbsorbedOrEndsWithAReason) {
+    const std::vector<std::pair<std::string, std::vector<int>>> plan = {
+        {"stat", {EIO, EACCES}},
+        {"opendir", {EIO, EMFILE}},
+        {"readdir", {EIO}},
+        {"mkdtemp", {ENOSPC, EACCES}},
+        {"mkdir", {ENOSPC}},
+        {"symlink", {ENOSPC, EIO}},
+        {"open", {ENOSPC, EIO}},
+        {"fopen", {EIO, EMFILE}},
+        {"write", {ENOSPC, EIO}},
+        {"close", {EIO}},
+        {"fclose", {EIO}},
+        {"read", {EIO}},
+        {"remove", {EIO, EBUSY}},
+        {"waitpid", {ECHILD, EINTR}},
+        {"malloc", {ENOMEM}},
+    };
+    DosBoxWorld w;
+    const DosBoxWorld::Run base = w.run(w.options());
+    ASSERT_EQ(base.r.exit_code, 0) << base.r.err;
+    ASSERT_TRUE(base.ran);
+    const std::string root = w.root().string() + "/";
+
+    std::ostringstream table;
+    table << "function     error   calls  runs  absorbed  reported  failed (exit code: runs)  bad\n";
+    std::vector<std::string> bad_runs;
+    unsigned long total_runs = 0;
+    for (const auto& [func, errors] : plan) {
+        const unsigned long calls = base.r.counts.count(func) ? base.r.counts.at(func) : 0;
+        EXPECT_GT(calls, 0u) << func << " is never called: the sweep does not reach it";
+        for (int err : errors) {
+            unsigned long runs = 0, absorbed = 0, reported = 0, bad = 0;
+            std::map<int, unsigned long> failed;
+            for (unsigned long call = 1; call <= calls; ++call) {
+                Options o = w.options();
+                o.fault = {func, call, err};
+                const DosBoxWorld::Run run = w.run(o);
+                ++runs;
+                const std::string why = dosbox_run_fault(base, run, root);
+                if (!why.empty()) {
+                    ++bad;
+                    if (bad_runs.size() < 20) {
+                        bad_runs.push_back(func + " call " + std::to_string(call) + " " + std::strerror(err) + ": " +
+                                           why + "; stdout: " + run.r.out.substr(0, 200) + "; stderr: " + run.r.err);
+                    }
+                } else if (run.r.exit_code != 0) {
+                    ++failed[run.r.exit_code];
+                } else if (!run.r.err.empty()) {
+                    ++reported;
+                } else {
+                    ++absorbed;
+                }
+            }
+            total_runs += runs;
+            std::string fails;
+            for (const auto& [code, n] : failed) {
+                fails += (fails.empty() ? "" : ", ") + std::to_string(code) + ": " + std::to_string(n);
+            }
+            char row[256];
+            std::snprintf(row, sizeof row, "%-12s %-7s %5lu %5lu %9lu %9lu  %-24s %4lu\n", func.c_str(),
+                          strerrorname_np(err), calls, runs, absorbed, reported, fails.empty() ? "-" : fails.c_str(),
+                          bad);
+            table << row;
+        }
+    }
+    table << total_runs << " runs through the stand-in DOSBox\n";
+    std::printf("%s", table.str().c_str());
+    std::ofstream(TARNWICK_BINARY_DIR "/tests/fault_sweep_dosbox.txt") << table.str();
     for (const std::string& b : bad_runs) ADD_FAILURE() << b;
 }

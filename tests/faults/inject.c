@@ -17,7 +17,11 @@
  *                       "open" covers openat, "opendir" fdopendir, "write"
  *                       any descriptor but standard output and error,
  *                       "rename" renameat and renameat2, "chmod" fchmod and
- *                       fchmodat, "mkdir" mkdirat, "unlink" unlinkat)
+ *                       fchmodat, "mkdir" mkdirat, "unlink" unlinkat);
+ *                       for a DOSBox run's folder also mkdtemp symlink
+ *                       close fclose (the descriptor is closed all the
+ *                       same) remove (remove and rmdir), and "write" covers
+ *                       writev
  *   FAULT_CALL=N        its Nth call (from 1) fails
  *   FAULT_ERRNO=E       with this errno value
  *   FAULT_REPEAT=1      every call from the Nth on fails, not only the Nth
@@ -47,6 +51,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -54,13 +59,15 @@
 enum {
     F_OPENDIR, F_READDIR, F_STAT, F_FSTATAT, F_OPEN, F_FOPEN, F_FGETS, F_READ,
     F_POSIX_SPAWN, F_WAITPID, F_TCSETATTR, F_STDOUT, F_MALLOC,
-    F_WRITE, F_RENAME, F_CHMOD, F_MKDIR, F_REALPATH, F_UNLINK, F_FSYNC, F_COUNT
+    F_WRITE, F_RENAME, F_CHMOD, F_MKDIR, F_REALPATH, F_UNLINK, F_FSYNC,
+    F_MKDTEMP, F_SYMLINK, F_CLOSE, F_FCLOSE, F_REMOVE, F_COUNT
 };
 
 static const char* const NAMES[F_COUNT] = {
     "opendir", "readdir", "stat", "fstatat", "open", "fopen", "fgets", "read",
     "posix_spawn", "waitpid", "tcsetattr", "stdout", "malloc",
     "write", "rename", "chmod", "mkdir", "realpath", "unlink", "fsync",
+    "mkdtemp", "symlink", "close", "fclose", "remove",
 };
 
 static unsigned long counts[F_COUNT];
@@ -124,6 +131,20 @@ static int (*real_unlink)(const char*);
 static int (*real_unlinkat)(int, const char*, int);
 static int (*real_fsync)(int);
 
+static char* (*real_mkdtemp)(char*);
+static int (*real_symlink)(const char*, const char*);
+static ssize_t (*real_writev)(int, const struct iovec*, int);
+static int (*real_remove)(const char*);
+static int (*real_rmdir)(const char*);
+
+static void configure_folder_calls(void) {
+    real_mkdtemp = (char*(*)(char*))dlsym(RTLD_NEXT, "mkdtemp");
+    real_symlink = (int(*)(const char*, const char*))dlsym(RTLD_NEXT, "symlink");
+    real_writev = (ssize_t(*)(int, const struct iovec*, int))dlsym(RTLD_NEXT, "writev");
+    real_remove = (int(*)(const char*))dlsym(RTLD_NEXT, "remove");
+    real_rmdir = (int(*)(const char*))dlsym(RTLD_NEXT, "rmdir");
+}
+
 /* Calls made while this runs (dlsym may allocate) are neither counted nor
  * failed. */
 static void configure(void) {
@@ -171,6 +192,7 @@ static void configure(void) {
     real_unlink = (int(*)(const char*))dlsym(RTLD_NEXT, "unlink");
     real_unlinkat = (int(*)(int, const char*, int))dlsym(RTLD_NEXT, "unlinkat");
     real_fsync = (int(*)(int))dlsym(RTLD_NEXT, "fsync");
+    configure_folder_calls();
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     const char* want = getenv("FAULT_PROGRAM");
@@ -260,7 +282,7 @@ static void append_log(const char* a, const char* b) {
     memcpy(line + la, b, lb);
     line[la + lb] = '\n';
     if (real_write(fd, line, la + lb + 1) < 0) { /* nothing to do */ }
-    close(fd);
+    real_close(fd);
 }
 
 __attribute__((destructor)) static void write_counts(void) {
@@ -458,9 +480,15 @@ FILE* fopen(const char* path, const char* mode) { return fopen_common(path, mode
 FILE* fopen64(const char* path, const char* mode) { return fopen_common(path, mode, 1); }
 
 int close(int fd) {
-    ready();
+    int failed = hit_if(F_CLOSE, picked_fd(fd));
+    int err = errno;
     if (fault_path[0]) track_fd(fd, 0);
-    return real_close(fd);
+    int r = real_close(fd);
+    if (failed) {
+        errno = err;
+        return -1;
+    }
+    return r;
 }
 
 char* fgets(char* s, int size, FILE* f) {
@@ -481,8 +509,15 @@ size_t fread(void* p, size_t size, size_t n, FILE* f) {
 
 int fclose(FILE* f) {
     ready();
+    int failed = hit_if(F_FCLOSE, picked_fd(fileno(f)));
+    int err = errno;
     if (fault_path[0]) track_fd(fileno(f), 0);
-    return real_fclose(f);
+    int r = real_fclose(f);
+    if (failed) {
+        errno = err;
+        return EOF;
+    }
+    return r;
 }
 
 ssize_t read(int fd, void* buf, size_t n) {
@@ -591,6 +626,33 @@ int fflush(FILE* f) {
     ready();
     if (f == stdout || f == NULL) stdout_call(f);
     return real_fflush(f);
+}
+
+/* ---- a DOSBox run's folder ---- */
+
+char* mkdtemp(char* templ) {
+    if (hit_if(F_MKDTEMP, picked(templ))) return NULL;
+    return real_mkdtemp(templ);
+}
+
+int symlink(const char* target, const char* path) {
+    if (hit_if(F_SYMLINK, picked(path))) return -1;
+    return real_symlink(target, path);
+}
+
+ssize_t writev(int fd, const struct iovec* iov, int n) {
+    ready();
+    if (fd > 2 && hit_if(F_WRITE, picked_fd(fd))) return -1;
+    return real_writev(fd, iov, n);
+}
+
+int remove(const char* path) {
+    if (hit_if(F_REMOVE, picked(path))) return -1;
+    return real_remove(path);
+}
+int rmdir(const char* path) {
+    if (hit_if(F_REMOVE, picked(path))) return -1;
+    return real_rmdir(path);
 }
 
 /* ---- memory ---- */

@@ -1,5 +1,6 @@
 // The whole program, run headless from input scripts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -314,6 +315,18 @@ TEST(Keyboard, PageAndEndKeysMoveTheList) {
     EXPECT_EQ(r.games[0].args, warp_args(w, "1", "1", "W05.WAD", "1"));
     EXPECT_EQ(r.games[1].args, warp_args(w, "1", "1", "W29.WAD", "1"));
     EXPECT_EQ(r.games[2].args, warp_args(w, "1", "1", "W01.WAD", "1"));
+}
+
+// A file name from a download may hold escape sequences: the title shows
+// each byte a terminal would act on as U+FFFD, and holds none of them.
+TEST(Title, ControlCharactersOfAHostNameAreShownAsReplacements) {
+    World w;
+    w.add_wad("\x1b]0;pwned\x07\x1b[2J\tx\n.wad", "PWAD");
+    const RunResult r = w.run(lines({snap(w, "first.png"), key("Esc")}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Snapshot s = read_snapshot(w.file("first.png"));
+    const std::string bad = "\xEF\xBF\xBD";
+    EXPECT_EQ(s.title, "The Tarnwick! \xE2\x80\x94 " + bad + "]0;pwned" + bad + bad + "[2J" + bad + "x" + bad + ".wad");
 }
 
 TEST(Title, NamesTheHostFileOfAnAliasedEntryAndFollowsTheList) {
@@ -636,7 +649,9 @@ std::string log_value(const std::string& log, const std::string& name) {
 }  // namespace
 
 TEST(Signals, AStopRequestDuringTheGameStopsItAndEndsAsAFailedGame) {
-    const std::pair<int, const char*> cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    // Any signal that would end the program is passed on like SIGTERM.
+    const std::pair<int, const char*> cases[] = {
+        {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGUSR1, "SIGUSR1"}, {SIGALRM, "SIGALRM"}};
     for (const auto& [sig, name] : cases) {
         World w;
         w.add_wad("A.WAD", "PWAD");
@@ -665,14 +680,31 @@ TEST(Signals, AStopRequestDuringTheGameStopsItAndEndsAsAFailedGame) {
 TEST(Signals, AStopRequestWhileTheMenuWaitsEndsTheProgramByIt) {
     World w;
     w.add_wad("A.WAD", "PWAD");
-    // Headless without a script the menu waits for ever.
-    const RunResult r = w.run("", {{"TARNWICK_SCRIPT", std::nullopt}}, {}, [](int pid) {
+    // The menu held in real time: its snapshot goes into a pipe nobody reads.
+    const std::string pipe = w.file("snap.png").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const RunResult r = w.run(lines({"snap " + pipe, key("Esc")}), {}, {}, [](int pid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         kill(pid, SIGTERM);
     });
     EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
     EXPECT_EQ(r.out.find(kNotice), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(w.file("game.log")));
+}
+
+// Left exported after a scripted run, TARNWICK_VIDEO=headless alone would give
+// a menu nobody sees or can end.
+TEST(Failures, HeadlessWithoutAScriptEndsAtOnceSayingWhatIsMissing) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    for (const std::optional<std::string>& script : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        const RunResult r = w.run("", {{"TARNWICK_SCRIPT", script}});
+        EXPECT_EQ(r.exit_code, 3) << r.err;
+        EXPECT_NE(r.err.find("TARNWICK_SCRIPT"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is not set"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find(kNotice), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(w.file("game.log")));
+    }
 }
 
 // --help and --version answer before the configuration file, the add-on scan
