@@ -2,7 +2,9 @@
 // argument reach the batch's program line exactly, each either as given or
 // as a spare-drive path whose link leads to the host file it named; every
 // link is a plain 8.3 path inside the spare folder, no link stands on the
-// way of another, and the mounts are the run's own folders.
+// way of another, and the mounts are the run's own folders. A file DOSBox
+// could take for another (a DOS device name, a case twin) is never named as
+// given.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "dos_path.h"
 #include "dosbox.h"
 #include "fuzz_support.h"
+#include "host_text.h"
 
 namespace {
 
@@ -32,6 +35,10 @@ const std::vector<std::pair<std::string, dosbox::HostFile>>& host_files() {
         {"/root/SUB/X.WAD", {true, "X.WAD"}},
         {"/root/SUB/a long add-on.wad", {true, "ALONGA~1.WAD"}},
         {"/root/~TWRUN.BAT", {true, "~TWRUN.BAT"}},
+        {"/root/CON.WAD", {true, "CON.WAD"}},
+        {"/root/SUB/nul", {true, "NUL"}},
+        {"/root/SUB/Y.WAD", {true, "Y.WAD", true}},
+        {"/root/SUB/y.wad", {true, "Y~1.WAD", true}},
         {"/outside/OUT.WAD", {true, "OUT.WAD"}},
         {"/outside/Far away.wad", {true, ""}},
         {"/root/SUB", {false, "SUB"}},
@@ -93,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             at = end;
         }
         fuzz::check(link.dos_path == dos, "the DOS path names the link: " + link.dos_path);
+        fuzz::check(!dos::is_device_name(link.file.substr(link.file.rfind('/') + 1)), "no device: " + link.file);
         fuzz::check(hosts.count(link.target) == 1, "a link leads to a file of the request: " + link.target);
         fuzz::check(link.file != plan.batch_file && link.file != plan.result_file, "batch and result stay free");
         fuzz::check(files.insert(link.file).second && target_of.emplace(link.dos_path, link.target).second,
@@ -116,8 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (i == request.args.size()) return at == plan.tail.size();
             if (at >= plan.tail.size() || plan.tail[at] != ' ') return false;
             const std::string& arg = request.args[i];
-            if (plan.tail.compare(at + 1, arg.size(), arg) == 0 && matches(i + 1, at + 1 + arg.size())) return true;
             const std::string target = i < request.host_args.size() ? request.host_args[i] : std::string();
+            // As given, a file is named by no device nor a name its twin shares
+            // (or the text is that of its link).
+            const auto file = host.files.find(target);
+            const bool safe = file == host.files.end() || !file->second.regular ||
+                              (!file->second.case_twin && arg.find('~') == std::string::npos &&
+                               !dos::is_device_name(arg.substr(arg.find_last_of("\\/:") + 1)));
+            if (safe && plan.tail.compare(at + 1, arg.size(), arg) == 0 && matches(i + 1, at + 1 + arg.size())) {
+                return true;
+            }
             if (target.empty()) return false;
             std::size_t end = plan.tail.find(' ', at + 1);
             if (end == std::string::npos) end = plan.tail.size();
@@ -132,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         plan.batch.size() >= 2 && plan.batch.compare(plan.batch.size() - 2, 2, "\r\n") == 0,
                     "every batch line ends in CR LF, and no line breaks inside one");
         std::size_t start = 0;
-        for (int line = 0; line < 4; ++line) start = plan.batch.find("\r\n", start) + 2;
+        for (int line = 0; line < 5; ++line) start = plan.batch.find("\r\n", start) + 2;
         std::string run_line;
         for (char c : plan.program + plan.tail) run_line += c == '%' ? std::string("%%") : std::string(1, c);
         fuzz::check(plan.batch.compare(start, run_line.size() + 2, run_line + "\r\n") == 0,
@@ -142,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(plan.dos_error == 8 || plan.dos_error == 87 || plan.dos_error == 31, "a known error");
         fuzz::check((plan.dos_error == 8) == (plan.tail.size() > 126), "a long tail is error 8");
         fuzz::check((plan.dos_error == 87) ==
-                        (plan.reason == "DOSBox cannot pass this command tail on unchanged:" + plan.tail),
+                        (plan.reason ==
+                         "DOSBox cannot pass this command tail on unchanged:" + host_text::quoted(plan.tail)),
                     "error 87 says which tail");
         fuzz::check(plan.command.empty(), "nothing to run");
     }
