@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "host_text.h"
+
 namespace sdl {
 
 namespace {
@@ -18,7 +20,8 @@ Loaded load_once() {
     void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
         const char* err = dlerror();
-        return {false, std::string("cannot load the window library (") + (err != nullptr ? err : kLibrary) + ")"};
+        // The loader's message names host paths (LD_LIBRARY_PATH's).
+        return {false, "cannot load the window library (" + host_text::quoted(err != nullptr ? err : kLibrary) + ")"};
     }
     Api api;
     bool complete = true;

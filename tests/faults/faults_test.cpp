@@ -411,7 +411,8 @@ TEST(FaultSweep, EveryCallFailedOnceIsAbsorbedOrEndsWithAReason) {
                 ++runs;
                 std::string why;
                 const bool said = !r.err.empty();
-                if (r.exit_code == 128 + SIGALRM) {
+                // SIGALRM while a game runs is passed on to it: a hang there too.
+                if (r.exit_code == 128 + SIGALRM || r.err.find("(SIGALRM)") != std::string::npos) {
                     why = "hangs";
                 } else if (r.exit_code >= 128 || r.exit_code < 0) {
                     why = "ends by signal " + std::to_string(r.exit_code - 128);
@@ -578,7 +579,7 @@ struct DosBoxWorld : FaultWorld {
 std::string dosbox_run_fault(const DosBoxWorld::Run& base, const DosBoxWorld::Run& run, const std::string& root) {
     const Faulted& r = run.r;
     const bool said = !r.err.empty();
-    if (r.exit_code == 128 + SIGALRM) return "hangs";
+    if (r.exit_code == 128 + SIGALRM || r.err.find("(SIGALRM)") != std::string::npos) return "hangs";
     if (r.exit_code >= 128 || r.exit_code < 0) return "ends by signal " + std::to_string(r.exit_code - 128);
     if (r.exit_code > 3) return "exit code " + std::to_string(r.exit_code);
     if (r.exit_code != 0 && !said) return "exit code " + std::to_string(r.exit_code) + " without a reason";
