@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -360,6 +361,68 @@ TEST(Faults, TheTerminalIsRestoredThroughAnInterruptionOrSaysItIsNot) {
     EXPECT_NE(r.err.find(reason(EIO)), std::string::npos) << r.err;
 }
 
+namespace {
+
+// What one faulted run of a sweep came to: what is wrong with it ("" when
+// nothing), and how it ended.
+struct Judged {
+    std::string why;
+    int exit_code = 0;
+    bool said = false;  // something on standard error
+    std::string out, err;
+};
+
+// Fails each call (1 to its count in `counts`, every `stride(func)`-th) of
+// each function of `plan` once with each of its errors, judging each run;
+// the table of what came of them, a line per function and error. Bad runs
+// (up to 20) go to *bad_runs, the number of runs to *total.
+std::string sweep(const std::vector<std::pair<std::string, std::vector<int>>>& plan,
+                  const std::map<std::string, unsigned long>& counts,
+                  const std::function<unsigned long(const std::string&)>& stride,
+                  const std::function<Judged(const Fault&)>& judge, std::vector<std::string>* bad_runs,
+                  unsigned long* total) {
+    std::ostringstream table;
+    table << "function     error   calls  runs  absorbed  reported  failed (exit code: runs)  bad\n";
+    for (const auto& [func, errors] : plan) {
+        const unsigned long calls = counts.count(func) ? counts.at(func) : 0;
+        EXPECT_GT(calls, 0u) << func << " is never called: the sweep does not reach it";
+        for (int err : errors) {
+            unsigned long runs = 0, absorbed = 0, reported = 0, bad = 0;
+            std::map<int, unsigned long> failed;
+            for (unsigned long call = 1; call <= calls; call += stride(func)) {
+                const Judged j = judge({func, call, err});
+                ++runs;
+                if (!j.why.empty()) {
+                    ++bad;
+                    if (bad_runs->size() < 20) {
+                        bad_runs->push_back(func + " call " + std::to_string(call) + " " + std::strerror(err) + ": " +
+                                            j.why + "; stdout: " + j.out.substr(0, 200) + "; stderr: " + j.err);
+                    }
+                } else if (j.exit_code != 0) {
+                    ++failed[j.exit_code];
+                } else if (j.said) {
+                    ++reported;
+                } else {
+                    ++absorbed;
+                }
+            }
+            *total += runs;
+            std::string fails;
+            for (const auto& [code, n] : failed) {
+                fails += (fails.empty() ? "" : ", ") + std::to_string(code) + ": " + std::to_string(n);
+            }
+            char row[256];
+            std::snprintf(row, sizeof row, "%-12s %-7s %5lu %5lu %9lu %9lu  %-24s %4lu\n", func.c_str(),
+                          strerrorname_np(err), calls, runs, absorbed, reported, fails.empty() ? "-" : fails.c_str(),
+                          bad);
+            table << row;
+        }
+    }
+    return table.str();
+}
+
+}  // namespace
+
 // Every call of the watched functions in the scripted run, failed one at a
 // time with the errors that call can give; malloc, with hundreds of calls,
 // only every kMallocStride-th call from the first, which keeps the sweep to
@@ -394,68 +457,41 @@ TEST(FaultSweep, EveryCallFailedOnceIsAbsorbedOrEndsWithAReason) {
     ASSERT_EQ(base.games.size(), 1u);
     const std::string root = w.root().string() + "/";
 
-    std::ostringstream table;
-    table << "function     error   calls  runs  absorbed  reported  failed (exit code: runs)  bad\n";
     std::vector<std::string> bad_runs;
     unsigned long total_runs = 0;
-    for (const auto& [func, errors] : plan) {
-        const unsigned long calls = base.counts.count(func) ? base.counts.at(func) : 0;
-        EXPECT_GT(calls, 0u) << func << " is never called: the sweep does not reach it";
-        const unsigned long stride = func == "malloc" ? kMallocStride : 1;
-        for (int err : errors) {
-            unsigned long runs = 0, absorbed = 0, reported = 0, bad = 0;
-            std::map<int, unsigned long> failed;
-            for (unsigned long call = 1; call <= calls; call += stride) {
-                o.fault = {func, call, err};
-                const Faulted r = run_faulted(w, o);
-                ++runs;
-                std::string why;
-                const bool said = !r.err.empty();
-                // SIGALRM while a game runs is passed on to it: a hang there too.
-                if (r.exit_code == 128 + SIGALRM || r.err.find("(SIGALRM)") != std::string::npos) {
-                    why = "hangs";
-                } else if (r.exit_code >= 128 || r.exit_code < 0) {
-                    why = "ends by signal " + std::to_string(r.exit_code - 128);
-                } else if (r.exit_code != 0 && r.exit_code > 3) {
-                    why = "exit code " + std::to_string(r.exit_code);
-                } else if (r.exit_code != 0 && !said) {
-                    why = "exit code " + std::to_string(r.exit_code) + " without a reason";
-                } else if (r.exit_code == 0 && r.games.size() != base.games.size()) {
-                    why = "exit code 0 without the game";
-                } else if (r.exit_code == 0 && r.out != base.out && !said) {
-                    why = "other output without a reason";
-                } else if (r.terminal_raw && r.err.find("terminal") == std::string::npos) {
-                    why = "terminal left raw without a word";
-                }
-                for (const GameRun& g : r.games) {
-                    if (g.cwd != base.games[0].cwd || g.args != base.games[0].args) why = "game started differently";
-                }
-                for (const std::string& path : r.writes) {
-                    if (path.rfind(root, 0) != 0 && path.rfind("/dev/", 0) != 0) why = "writes " + path;
-                }
-                if (!why.empty()) {
-                    ++bad;
-                    if (bad_runs.size() < 20) {
-                        bad_runs.push_back(func + " call " + std::to_string(call) + " " + std::strerror(err) +
-                                           ": " + why + "; stdout: " + r.out.substr(0, 200) + "; stderr: " + r.err);
-                    }
-                } else if (r.exit_code != 0) {
-                    ++failed[r.exit_code];
-                } else if (said) {
-                    ++reported;
-                } else {
-                    ++absorbed;
-                }
-            }
-            total_runs += runs;
-            std::string fails;
-            for (const auto& [code, n] : failed) fails += (fails.empty() ? "" : ", ") + std::to_string(code) + ": " + std::to_string(n);
-            char row[256];
-            std::snprintf(row, sizeof row, "%-12s %-7s %5lu %5lu %9lu %9lu  %-24s %4lu\n", func.c_str(),
-                          strerrorname_np(err), calls, runs, absorbed, reported, fails.empty() ? "-" : fails.c_str(), bad);
-            table << row;
+    const auto judge = [&](const Fault& fault) {
+        o.fault = fault;
+        const Faulted r = run_faulted(w, o);
+        std::string why;
+        const bool said = !r.err.empty();
+        // SIGALRM while a game runs is passed on to it: a hang there too.
+        if (r.exit_code == 128 + SIGALRM || r.err.find("(SIGALRM)") != std::string::npos) {
+            why = "hangs";
+        } else if (r.exit_code >= 128 || r.exit_code < 0) {
+            why = "ends by signal " + std::to_string(r.exit_code - 128);
+        } else if (r.exit_code != 0 && r.exit_code > 3) {
+            why = "exit code " + std::to_string(r.exit_code);
+        } else if (r.exit_code != 0 && !said) {
+            why = "exit code " + std::to_string(r.exit_code) + " without a reason";
+        } else if (r.exit_code == 0 && r.games.size() != base.games.size()) {
+            why = "exit code 0 without the game";
+        } else if (r.exit_code == 0 && r.out != base.out && !said) {
+            why = "other output without a reason";
+        } else if (r.terminal_raw && r.err.find("terminal") == std::string::npos) {
+            why = "terminal left raw without a word";
         }
-    }
+        for (const GameRun& g : r.games) {
+            if (g.cwd != base.games[0].cwd || g.args != base.games[0].args) why = "game started differently";
+        }
+        for (const std::string& path : r.writes) {
+            if (path.rfind(root, 0) != 0 && path.rfind("/dev/", 0) != 0) why = "writes " + path;
+        }
+        return Judged{why, r.exit_code, said, r.out, r.err};
+    };
+    std::ostringstream table;
+    table << sweep(plan, base.counts,
+                   [&](const std::string& func) { return func == "malloc" ? kMallocStride : 1; }, judge, &bad_runs,
+                   &total_runs);
     table << total_runs << " runs; malloc every " << kMallocStride << "th call from the first\n";
     std::printf("%s", table.str().c_str());
     std::ofstream(TARNWICK_BINARY_DIR "/tests/fault_sweep.txt") << table.str();
@@ -774,48 +810,16 @@ TEST(DosBoxFaultSweep, EveryCallFailedOnceIsAbsorbedOrEndsWithAReason) {
     ASSERT_TRUE(base.ran);
     const std::string root = w.root().string() + "/";
 
-    std::ostringstream table;
-    table << "function     error   calls  runs  absorbed  reported  failed (exit code: runs)  bad\n";
     std::vector<std::string> bad_runs;
     unsigned long total_runs = 0;
-    for (const auto& [func, errors] : plan) {
-        const unsigned long calls = base.r.counts.count(func) ? base.r.counts.at(func) : 0;
-        EXPECT_GT(calls, 0u) << func << " is never called: the sweep does not reach it";
-        for (int err : errors) {
-            unsigned long runs = 0, absorbed = 0, reported = 0, bad = 0;
-            std::map<int, unsigned long> failed;
-            for (unsigned long call = 1; call <= calls; ++call) {
-                Options o = w.options();
-                o.fault = {func, call, err};
-                const DosBoxWorld::Run run = w.run(o);
-                ++runs;
-                const std::string why = dosbox_run_fault(base, run, root);
-                if (!why.empty()) {
-                    ++bad;
-                    if (bad_runs.size() < 20) {
-                        bad_runs.push_back(func + " call " + std::to_string(call) + " " + std::strerror(err) + ": " +
-                                           why + "; stdout: " + run.r.out.substr(0, 200) + "; stderr: " + run.r.err);
-                    }
-                } else if (run.r.exit_code != 0) {
-                    ++failed[run.r.exit_code];
-                } else if (!run.r.err.empty()) {
-                    ++reported;
-                } else {
-                    ++absorbed;
-                }
-            }
-            total_runs += runs;
-            std::string fails;
-            for (const auto& [code, n] : failed) {
-                fails += (fails.empty() ? "" : ", ") + std::to_string(code) + ": " + std::to_string(n);
-            }
-            char row[256];
-            std::snprintf(row, sizeof row, "%-12s %-7s %5lu %5lu %9lu %9lu  %-24s %4lu\n", func.c_str(),
-                          strerrorname_np(err), calls, runs, absorbed, reported, fails.empty() ? "-" : fails.c_str(),
-                          bad);
-            table << row;
-        }
-    }
+    const auto judge = [&](const Fault& fault) {
+        Options o = w.options();
+        o.fault = fault;
+        const DosBoxWorld::Run run = w.run(o);
+        return Judged{dosbox_run_fault(base, run, root), run.r.exit_code, !run.r.err.empty(), run.r.out, run.r.err};
+    };
+    std::ostringstream table;
+    table << sweep(plan, base.r.counts, [](const std::string&) { return 1ul; }, judge, &bad_runs, &total_runs);
     table << total_runs << " runs through the stand-in DOSBox\n";
     std::printf("%s", table.str().c_str());
     std::ofstream(TARNWICK_BINARY_DIR "/tests/fault_sweep_dosbox.txt") << table.str();
