@@ -331,7 +331,11 @@ int choose_iwad(const Streams& s, const Options& o, const Getenv& env, const Sys
         const std::vector<std::string> places = iwad_places(env, system);
         const std::vector<std::string> all = find_iwads(places, &why);
         if (!why.empty()) return fail(s, why);
-        for (const std::string& w : all) (iwad_levels(w) == IwadLevels::Maps ? skipped : found)->push_back(w);
+        for (const std::string& w : all) {
+            const IwadLevels levels = iwad_levels(w, &why);
+            if (!why.empty()) return fail(s, why);
+            (levels == IwadLevels::Maps ? skipped : found)->push_back(w);
+        }
         if (found->empty()) {
             if (skipped->empty()) {
                 why = "no IWAD found; looked in:";

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 
@@ -227,27 +226,48 @@ IwadLevels iwad_levels_of(const unsigned char* directory, std::size_t entries) {
     return map01 ? IwadLevels::Maps : IwadLevels::None;
 }
 
-IwadLevels iwad_levels(const std::string& path) {
-    if (wad_kind(path) != WadKind::Iwad) return IwadLevels::None;
-    std::ifstream in(path, std::ios::binary);
+IwadLevels iwad_levels(const std::string& path, std::string* error) {
+    if (wad_kind(path, error) != WadKind::Iwad) return IwadLevels::None;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    const auto fail = [&](const char* what, int e) {
+        if (error && error->empty()) *error = std::string(what) + " " + host_text::quoted(path) + ": " + std::strerror(e);
+        if (fd >= 0) ::close(fd);
+        return IwadLevels::None;
+    };
+    if (fd < 0) return fail("cannot open", errno);
+    // Exactly `n` bytes from `offset`; a file that ends first is an error too.
+    const auto read_at = [&](unsigned char* to, std::size_t n, std::uint64_t offset) {
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd, to + got, n - got, static_cast<off_t>(offset + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return r < 0 ? errno : EIO;
+            got += static_cast<std::size_t>(r);
+        }
+        return 0;
+    };
     unsigned char h[12];
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return IwadLevels::None;
+    if (const int e = read_at(h, sizeof h, 0); e != 0) return fail("cannot read", e);
     std::uint64_t left = wad::le32(h + 4);
-    in.seekg(wad::le32(h + 8));
+    std::uint64_t at = wad::le32(h + 8);
     // The directory in parts: an IWAD's may hold thousands of entries.
     std::vector<unsigned char> part(16 * 1024);
     bool map01 = false;
     while (left > 0) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, part.size() / 16));
-        if (!in.read(reinterpret_cast<char*>(part.data()), static_cast<std::streamsize>(16 * n)))
-            return IwadLevels::None;
+        if (const int e = read_at(part.data(), 16 * n, at); e != 0) return fail("cannot read", e);
         switch (iwad_levels_of(part.data(), n)) {
-            case IwadLevels::Episodes: return IwadLevels::Episodes;
+            case IwadLevels::Episodes: ::close(fd); return IwadLevels::Episodes;
             case IwadLevels::Maps: map01 = true; break;
             case IwadLevels::None: break;
         }
         left -= n;
+        at += 16 * n;
     }
+    ::close(fd);
     return map01 ? IwadLevels::Maps : IwadLevels::None;
 }
 

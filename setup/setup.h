@@ -79,7 +79,9 @@ WadKind wad_kind_of(const unsigned char* header, std::size_t length, std::uint64
 // it has E1M1 (DOOM), Maps when it has MAP01 and no E1M1 (DOOM II: the menu
 // starts ExMy levels, which such an IWAD does not have), None otherwise.
 enum class IwadLevels { None, Episodes, Maps };
-IwadLevels iwad_levels(const std::string& path);
+// A file that cannot be read to its directory's end goes to *error as for
+// find_engines (and is None).
+IwadLevels iwad_levels(const std::string& path, std::string* error = nullptr);
 // The same from `entries` directory entries of 16 bytes each (offset, size,
 // an 8-byte name padded with NULs); names compared without regard to case.
 IwadLevels iwad_levels_of(const unsigned char* directory, std::size_t entries);
