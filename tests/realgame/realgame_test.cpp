@@ -1,16 +1,23 @@
 // The demo world for real: wadtool's add-ons, the demo rebuilt from scratch
-// reaching the menu, and Freedoom in chocolate-doom started from the menu.
-// The menu runs headless and scripted; the game gets a display of its own
-// from Xvfb.
+// reaching the menu, and Freedoom in chocolate-doom started from the menu;
+// then a folder made by tarnwick-setup, with chocolate-doom and crispy-doom,
+// and a saved game of an add-on's map. The menu runs headless and scripted;
+// the game gets a display of its own from Xvfb.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "program_run.h"
 #include "snapshot.h"
@@ -318,4 +325,193 @@ TEST(RealGame, SavedGameOneLoadsTheGamesFirstSlot) {
     EXPECT_EQ(second.substr(0, 2), std::string("U\0", 2));
     EXPECT_EQ(second[41], 1);
     EXPECT_EQ(second[42], 3);
+}
+
+namespace {
+
+// Output of a shell command line.
+std::string shell_output(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// Waits up to `seconds` for `ready`, checking every 100 ms.
+bool wait_for(const std::function<bool()>& ready, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ready();
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The first file named `name` below `folder`, "" when there is none.
+std::string find_file(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->path().filename() == name) return it->path().string();
+    }
+    return "";
+}
+
+// A game seen through its own window on the test's X server: keys typed
+// into it as a player would, half a second apart.
+struct GameWindow {
+    std::string display, id;
+    // The visible window whose title names the engine, once there is one.
+    bool find(const std::string& title) {
+        return wait_for([&] {
+            const std::string out = shell_output("DISPLAY=" + display + " xdotool search --onlyvisible --name '" +
+                                                 title + "' 2>/dev/null");
+            id = out.substr(0, out.find('\n'));
+            return !id.empty();
+        }, 30);
+    }
+    void keys(const std::vector<std::string>& names) const {
+        for (const std::string& k : names) {
+            (void)!std::system(("DISPLAY=" + display + " xdotool key --window " + id + " " + k).c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    }
+    std::string geometry() const {
+        const std::string out = shell_output("DISPLAY=" + display + " xdotool getwindowgeometry " + id);
+        const std::size_t at = out.find("Geometry: ");
+        return at == std::string::npos ? "" : out.substr(at + 10, out.find('\n', at) - at - 10);
+    }
+};
+
+// A player's evening in a folder made by tarnwick-setup for `engine`: a
+// save made in an add-on's map (E1M3 there is Freedoom's E1M4) is loaded
+// through "Saved Game 1" with the add-on on screen; the game runs on in the
+// add-on's map and, quit by its own menu, brings the menu back at once. The
+// player's own window size and end screen setting are kept.
+// `same_map` checks, the engine's own way, that the game after the load was
+// in the add-on's map, given both saves and the second game's console.
+using MapCheck = std::function<void(const std::string& first, const std::string& second, const std::string& console)>;
+void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title, const MapCheck& same_map) {
+    if (!fs::exists(FREEDOOM_IWAD)) GTEST_SKIP() << FREEDOOM_IWAD << " missing (Debian package freedoom)";
+    if (!have(("/usr/games/" + engine).c_str())) GTEST_SKIP() << engine << " is not installed";
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    TempDir t;
+    const std::string home = t.make_dir("home"), folder = home + "/DOOM", log = t / "game.log";
+    // The engine under its own name, its arguments and console in the log.
+    // Without sound effects, which it would first resample one by one.
+    const std::string wrapper = t.write("bin/" + engine,
+                                        "#!/bin/sh\necho \"=== args: $*\" >>\"$REALGAME_LOG\"\n"
+                                        "exec stdbuf -oL -eL /usr/games/" + engine +
+                                            " -nosfx \"$@\" >>\"$REALGAME_LOG\" 2>&1\n");
+    chmod(wrapper.c_str(), 0755);
+    const std::string cfg = t.write("home/.local/share/" + engine + "/" + engine + ".cfg",
+                                    "fullscreen 0\nwindow_width 640\nwindow_height 480\nshow_endoom 1\n");
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    ProgramEnv env{{"HOME", home},          {"XDG_DATA_HOME", std::nullopt}, {"PATH", t / "bin" + ":/usr/bin:/bin"},
+                   {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "x11"},
+                   {"SDL_AUDIODRIVER", "dummy"}, {"REALGAME_LOG", log}, {"TARNWICK_DRIVE_C", std::nullopt}};
+
+    ProgramRun made = run_program({TARNWICK_SETUP, "--engine", wrapper, "--iwad", FREEDOOM_IWAD}, home, env, 60);
+    ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+    const std::string addon = folder + "/ADDONS/S\xC3\xBC\xC3\x9F" "er Tod.wad";
+    ProgramRun wad = run_program({WADTOOL, FREEDOOM_IWAD, addon, "E1M4=E1M3"}, home, {}, 60);
+    ASSERT_EQ(wad.exit_code, 0) << wad.err;
+
+    const auto started = [&](std::size_t games) {
+        return [&, games] { return count_of(read_host_file(log), "\nST_Init") >= games; };
+    };
+    GameWindow window{x.display(), ""};
+    std::chrono::steady_clock::time_point quit;
+
+    // The save: the add-on's E1M3 played, saved into the first slot with the
+    // game's own keys (F2, the slot, a name), then quit by its menu. Without
+    // monsters nothing in the map changes until it is saved again.
+    std::string save0;
+    ProgramRun a = run_program(
+        {folder + "/DOOM.EXE", "-warp", "1", "3", "-skill", "3", "-nomonsters", "-file", addon}, folder, env, 150,
+        [&](int) {
+            if (!wait_for(started(1), 90) || !window.find(title)) return;
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            window.keys({"F2", "Return", "t", "Return"});
+            wait_for([&] { return !(save0 = find_file(home, "doomsav0.dsg")).empty(); }, 20);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            window.keys({"F10", "y"});
+            quit = std::chrono::steady_clock::now();
+        });
+    const double first_quit = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
+    std::string console = read_host_file(log);
+    ASSERT_EQ(a.exit_code, 0) << a.err << console;
+    ASSERT_FALSE(save0.empty()) << console;
+    const std::string first = read_host_file(save0);
+    ASSERT_GT(first.size(), 43u);
+    EXPECT_EQ(first[41], 1);  // episode
+    EXPECT_EQ(first[42], 3);  // map
+    EXPECT_LT(first_quit, 3.0) << "the game stayed after its quit";
+
+    // The menu: "Saved Game 1" with the add-on, the only one, on screen. The
+    // game is left to run, saves again (second slot) and is quit by its menu.
+    const std::string back = t / "back.png";
+    t.write("script", "key g\nkey Enter\nsnap " + back + "\nkey Esc\n");
+    ProgramEnv menu_env = env;
+    menu_env["TARNWICK_VIDEO"] = "headless";
+    menu_env["TARNWICK_SCRIPT"] = t / "script";
+    menu_env["TARNWICK_MOUSE"] = "0";
+    std::string save1, size;
+    double menu_back = -1;
+    ProgramRun m = run_program({TARNWICK_PROGRAM}, folder, menu_env, 150, [&](int) {
+        if (!wait_for(started(2), 90) || !window.find(title)) return;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        size = window.geometry();
+        window.keys({"F2", "Down", "Return", "u", "Return"});
+        wait_for([&] { return !(save1 = find_file(home, "doomsav1.dsg")).empty(); }, 20);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        window.keys({"F10", "y"});
+        quit = std::chrono::steady_clock::now();
+        if (wait_for([&] { return fs::exists(back); }, 20))
+            menu_back = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
+    });
+    console = read_host_file(log);
+    ASSERT_EQ(m.exit_code, 0) << m.out << m.err << console;
+    EXPECT_EQ(m.out.find("Error loading DOOM!"), std::string::npos) << m.out;
+    EXPECT_NE(console.find("=== args: -iwad " FREEDOOM_IWAD " -loadgame 0 -file " + addon + " -extraconfig "),
+              std::string::npos) << console;
+    ASSERT_FALSE(save1.empty()) << "the loaded game did not play on\n" << console;
+    const std::string second = read_host_file(save1);
+    ASSERT_GT(second.size(), 43u);
+    same_map(first, second, console.substr(console.rfind("=== args:")));
+    EXPECT_EQ(second[41], 1);
+    EXPECT_EQ(second[42], 3);
+    EXPECT_GE(menu_back, 0.0) << "the menu did not come back";
+    EXPECT_LT(menu_back, 3.0) << "the menu came back only after " << menu_back << " s";
+    EXPECT_EQ(size, "640x480") << "the player's window size";
+    EXPECT_EQ(count_of(read_host_file(cfg), "\nshow_endoom 1\n"), 1u) << read_host_file(cfg);
+    EXPECT_NE(read_host_file(cfg).find("\nfullscreen                    0\n"), std::string::npos) << read_host_file(cfg);
+}
+
+}  // namespace
+
+TEST(RealGame, ChocolateDoomLoadsASaveMadeInAnAddOnsMapAndComesBackAtOnce) {
+    // Its console does not name the map's file; a save of the same map with
+    // nothing moving in it has the same size (sectors, lines, things).
+    SavedGameInAnAddOnsMap("chocolate-doom", "Chocolate Doom",
+                           [](const std::string& first, const std::string& second, const std::string& console) {
+                               EXPECT_EQ(second.size(), first.size()) << console;
+                           });
+}
+
+TEST(RealGame, CrispyDoomLoadsASaveMadeInAnAddOnsMapAndComesBackAtOnce) {
+    // Its console names the file each map comes from.
+    SavedGameInAnAddOnsMap("crispy-doom", "Crispy Doom", [](const std::string&, const std::string&,
+                                                            const std::string& console) {
+        EXPECT_NE(console.find("P_SetupLevel: E1M3 (S\xC3\xBC\xC3\x9F" "er Tod.wad)"), std::string::npos) << console;
+    });
 }
