@@ -158,31 +158,44 @@ TEST_F(Safety, LinksAnotherUserPlantsNeverLeadAWriteOutOfTheFolder) {
     const ProgramRun refused = setup({folder});
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.err.find("may be written by its group and others"), std::string::npos) << refused.err;
+    const ProgramRun forced = setup({"--force", folder});
+    EXPECT_EQ(forced.exit_code, 0) << forced.err;
+    bashrc_untouched();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/DOOM.EXE")));
+    EXPECT_TRUE(fs::is_symlink(folder + "/DOOM.EXE.tarnwick-old"));  // the link kept as it was
 
+    // In a folder of its own (a quick listing) without the sticky bit, so
+    // that the other user may rename over the user's files, the racer.
+    const std::string race = t.make_dir("home/race");
+    ::chmod(race.c_str(), 0777);
     const std::string stop = t / "stop";
     const pid_t racer = as_attacker_in_background([&] {
         for (unsigned n = 0; ::access(stop.c_str(), F_OK) != 0; ++n) {
             std::error_code ec;
-            for (const auto& e : fs::directory_iterator(folder, ec)) {
+            for (const auto& e : fs::directory_iterator(race, ec)) {
                 const std::string name = e.path().filename().string();
                 if (name.rfind(".tarnwick-setup-", 0) != 0 || fs::is_symlink(e.path(), ec)) continue;
-                const std::string link = folder + "/.planted" + std::to_string(n);
+                const std::string link = race + "/.planted" + std::to_string(n);
                 if (::symlink(target.c_str(), link.c_str()) == 0) ::rename(link.c_str(), e.path().c_str());
             }
         }
     });
-    int finished = 0;
     for (int i = 0; i < 30; ++i) {
-        const ProgramRun r = setup({"--force", folder});
-        if (r.exit_code == 0) ++finished;
-        else EXPECT_EQ(r.err.rfind("tarnwick-setup: ", 0), 0u) << r.err;  // a run that stops says why
-        EXPECT_LE(r.exit_code, 1) << r.err;
+        // A run the racer beats says so: it never reports success for a
+        // folder whose file is not the one it made.
+        const ProgramRun r = setup({"--force", race});
+        if (r.exit_code == 0) {
+            EXPECT_EQ(setup::origin_of(read_host_file(race + "/DOOM.EXE")), setup::Origin::Made);
+        } else {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_NE(r.err.find("was replaced by someone else while tarnwick-setup wrote it"), std::string::npos)
+                << r.err;
+        }
     }
     t.write("stop", "");
     int status = 0;
     ::waitpid(racer, &status, 0);
     bashrc_untouched();
-    EXPECT_GT(finished, 0);
 }
 
 TEST_F(Safety, AFileTheUserChangedIsTheirsAndForceKeepsItBeside) {
