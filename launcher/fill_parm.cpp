@@ -11,19 +11,19 @@
 
 namespace {
 
-std::vector<char*>& made_texts() {
+std::vector<char*>& Made_Texts() {
     static std::vector<char*> texts;
     return texts;
 }
 
 // The 1-based number of the selected element of a group, 0 when none is.
-int selected_number(Selector* group, int count) {
+int Selected_Number(Selector* group, int count) {
     for (int f = 0; f < count; ++f)
         if (group[f].Status() == 1) return f + 1;
     return 0;
 }
 
-void set_number(char*& field, int number) {
+void Set_Number(char*& field, int number) {
     if (number != 0) Replace_Parm_Text(field, std::to_string(number).c_str());
 }
 
@@ -32,7 +32,7 @@ void set_number(char*& field, int number) {
 void Replace_Parm_Text(char*& field, const char* text) {
     char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
     if (copy != nullptr) std::strcpy(copy, text);
-    auto& texts = made_texts();
+    auto& texts = Made_Texts();
     for (auto it = texts.begin(); it != texts.end(); ++it) {
         if (*it == field) {
             std::free(*it);
@@ -46,10 +46,10 @@ void Replace_Parm_Text(char*& field, const char* text) {
 
 void Fill_Parm() {
     // A group without a selected element leaves its field as it was.
-    set_number(parms1, selected_number(SEBtn, 3));
-    set_number(parms2, selected_number(SLBtn, 9));
-    set_number(parms4, selected_number(SSBtn, 5));
-    set_number(parms5, selected_number(SGBtn, 7));
+    Set_Number(parms1, Selected_Number(SEBtn, 3));
+    Set_Number(parms2, Selected_Number(SLBtn, 9));
+    Set_Number(parms4, Selected_Number(SSBtn, 5));
+    Set_Number(parms5, Selected_Number(SGBtn, 7));
     parms6 = CBox->Status() == 1 ? 1 : 0;
 
     // AddOns is used as it is: one ending in a backslash gives two in a row.

@@ -24,7 +24,7 @@ void Input_Failed(const std::string& why) {
 }
 
 // The message stays on the text screen until a key is pressed.
-int report_failure(int errorcd) {
+int Report_Failure(int errorcd) {
     std::printf("Error in graphics! ( %s )", grapherrormsg(errorcd).c_str());
     std::fflush(stdout);
     console::read_key();
@@ -37,9 +37,9 @@ int Init_Graphics() {
     int gdriver = 9;  // VGA
     int gmode = 2;    // 640x480, 16 colours
     int errorcd = registerfarbgidriver(&EGAVGA_driver_image);
-    if (errorcd < 0) return report_failure(errorcd);
+    if (errorcd < 0) return Report_Failure(errorcd);
     errorcd = registerfarbgifont(&BOLD_font_image);
-    if (errorcd < 0) return report_failure(errorcd);
+    if (errorcd < 0) return Report_Failure(errorcd);
     host::on_failure(Input_Failed);
     window_title::set(Program_Title);
     // Driver and font come from memory, so no path is searched.

@@ -26,14 +26,14 @@ constexpr std::size_t kChunk = 1024;  // directory entries read at a time
 constexpr unsigned kMarked = 12;   // light red
 constexpr unsigned kUnmarked = 0;  // black
 
-void paint_marks(unsigned colour) {
+void Paint_Marks(unsigned colour) {
     SEBtn[ERed - 1].SetAttrib(colour, ATTR_TCOLOR);
     SLBtn[LRed - 1].SetAttrib(colour, ATTR_TCOLOR);
     SLBtn[LRed - 1].DisplaySel();
     SEBtn[ERed - 1].DisplaySel();
 }
 
-bool menu_level(unsigned episode, unsigned level) {
+bool Menu_Level(unsigned episode, unsigned level) {
     return episode >= '1' && episode <= '3' && level >= '1' && level <= '9';
 }
 
@@ -42,7 +42,7 @@ bool menu_level(unsigned episode, unsigned level) {
 // wad::read_header refuses, that has no such marker, and when it cannot be
 // read (*read_error set).
 // The directory is read once, front to back, a chunk at a time.
-bool find_map_marker(std::FILE* WAD, unsigned* NE, unsigned* NL, int* read_error) {
+bool Find_Map_Marker(std::FILE* WAD, unsigned* NE, unsigned* NL, int* read_error) {
     unsigned char bytes[wad::kHeaderBytes];
     if (std::fseek(WAD, 0, SEEK_END) != 0) return false;
     const long end = std::ftell(WAD);
@@ -61,7 +61,7 @@ bool find_map_marker(std::FILE* WAD, unsigned* NE, unsigned* NL, int* read_error
         if (host_fs::read_bytes(WAD, chunk.data(), kEntry * n, read_error) != kEntry * n) return false;
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char* name = chunk.data() + i * kEntry + 8;
-            if (name[0] == 'E' && name[2] == 'M' && menu_level(name[1], name[3]) && name[4] == '\0') {
+            if (name[0] == 'E' && name[2] == 'M' && Menu_Level(name[1], name[3]) && name[4] == '\0') {
                 *NE = name[1];
                 *NL = name[3];
                 return true;
@@ -112,7 +112,7 @@ void FindLevel(const char* Wad_Directory, const char* File_Name) {
         }
     }
     // A name that is no episode 1-3 and level 1-9 of the menu counts as none.
-    if (read_error == 0 && !menu_level(NE, NL) && !find_map_marker(WAD, &NE, &NL, &read_error)) NE = NL = 0;
+    if (read_error == 0 && !Menu_Level(NE, NL) && !Find_Map_Marker(WAD, &NE, &NL, &read_error)) NE = NL = 0;
     std::fclose(WAD);
     // A file that cannot be read names no level we know of: the marks stay.
     if (read_error != 0) {
@@ -123,11 +123,11 @@ void FindLevel(const char* Wad_Directory, const char* File_Name) {
 
     // The marks always belong to the file looked at last: one that names no
     // level clears them.
-    if (ERed != 0 && LRed != 0) paint_marks(kUnmarked);
+    if (ERed != 0 && LRed != 0) Paint_Marks(kUnmarked);
     ERed = 0;
     LRed = 0;
     if (NE == 0) return;
     ERed = static_cast<int>(NE) - '0';
     LRed = static_cast<int>(NL) - '0';
-    paint_marks(kMarked);
+    Paint_Marks(kMarked);
 }

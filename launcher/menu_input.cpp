@@ -22,7 +22,7 @@ constexpr int kNoSelector = 9999;
 // Mouse state of the current Get_Menu_Input call.
 std::int16_t Mbs = 0;
 
-void read_mouse() { GetMouseCoords(&MouseX, &MouseY, &Mbs); }
+void Read_Mouse() { GetMouseCoords(&MouseX, &MouseY, &Mbs); }
 
 // The list entry the window's title was last made for; -1 for none.
 int TitleEntry = -1;
@@ -40,13 +40,13 @@ void Title_Follows_List() {
     window_title::set(title);
 }
 
-bool under_pointer(ThreeD_Box* box) { return box->ChkMousePos(MouseX, MouseY) == 1; }
+bool Under_Pointer(ThreeD_Box* box) { return box->ChkMousePos(MouseX, MouseY) == 1; }
 
 // Moves the list while the button stays down on an arrow; one step every 100 ms.
-void arrow_hold(Button* btn, int action, bool right_button) {
+void Arrow_Hold(Button* btn, int action, bool right_button) {
     HideMousePointer();
     btn->MPress();
-    while (Mbs != 0 && under_pointer(btn)) {
+    while (Mbs != 0 && Under_Pointer(btn)) {
         HideMousePointer();
         LBox->MoveSel(action);
         if (right_button) {
@@ -57,7 +57,7 @@ void arrow_hold(Button* btn, int action, bool right_button) {
             delay(100);
         }
         Title_Follows_List();
-        read_mouse();
+        Read_Mouse();
     }
     HideMousePointer();
     btn->MRelease();
@@ -66,20 +66,20 @@ void arrow_hold(Button* btn, int action, bool right_button) {
 
 // Pressed look until the button comes up or the pointer leaves; true when
 // released over the button.
-bool text_button_click(Text_Button* btn) {
+bool Text_Button_Click(Text_Button* btn) {
     HideMousePointer();
     btn->MPress();
     ShowMousePointer();
-    while (Mbs != 0 && under_pointer(btn)) read_mouse();
+    while (Mbs != 0 && Under_Pointer(btn)) Read_Mouse();
     HideMousePointer();
     btn->MRelease();
     ShowMousePointer();
-    return under_pointer(btn);
+    return Under_Pointer(btn);
 }
 
 // Selects the group's selector under the pointer; nothing is drawn when it
 // is already the selected one.
-void pick(Selector* group, unsigned count) {
+void Pick(Selector* group, unsigned count) {
     const int tryout =
         ChkMPosArray(static_cast<unsigned>(MouseX), static_cast<unsigned>(MouseY), group, count);
     for (int tst = 0; tst < static_cast<int>(count); ++tst) {
@@ -93,35 +93,35 @@ void pick(Selector* group, unsigned count) {
     }
 }
 
-void list_drag(bool detect_levels) {
-    while (Mbs != 0 && under_pointer(LBox)) {
+void List_Drag(bool detect_levels) {
+    while (Mbs != 0 && Under_Pointer(LBox)) {
         HideMousePointer();
         LBox->MoveSel_Mouse(MouseX, MouseY);
         if (detect_levels) FindLevel(AddOns, LBox->GetCurEntry());
         ShowMousePointer();
         Title_Follows_List();
-        read_mouse();
+        Read_Mouse();
     }
     ShowMousePointer();
 }
 
-bool in_group(Selector* group, unsigned count) {
+bool In_Group(Selector* group, unsigned count) {
     return ChkMPosArray(static_cast<unsigned>(MouseX), static_cast<unsigned>(MouseY), group,
                         count) != kNoSelector;
 }
 
 // Left button alone: the first widget under the pointer is served.
-void left_button(int& key, int& OK) {
-    if (under_pointer(UBtn)) {
-        arrow_hold(UBtn, 1, false);
+void Left_Button(int& key, int& OK) {
+    if (Under_Pointer(UBtn)) {
+        Arrow_Hold(UBtn, 1, false);
         OK = 1;
-    } else if (under_pointer(DBtn)) {
-        arrow_hold(DBtn, 2, false);
+    } else if (Under_Pointer(DBtn)) {
+        Arrow_Hold(DBtn, 2, false);
         OK = 1;
-    } else if (under_pointer(ESCBtn)) {
-        if (text_button_click(ESCBtn)) key = kLeave;
+    } else if (Under_Pointer(ESCBtn)) {
+        if (Text_Button_Click(ESCBtn)) key = kLeave;
         OK = 1;
-    } else if (under_pointer(CBox)) {
+    } else if (Under_Pointer(CBox)) {
         // No wait for the release: a held button keeps toggling.
         HideMousePointer();
         delay(100);
@@ -131,45 +131,45 @@ void left_button(int& key, int& OK) {
             CBox->Select();
         ShowMousePointer();
         OK = 1;
-    } else if (under_pointer(EBtn)) {
-        const bool released_over = text_button_click(EBtn);
+    } else if (Under_Pointer(EBtn)) {
+        const bool released_over = Text_Button_Click(EBtn);
         Fill_Parm();
         if (released_over) key = kStartGame;
         OK = 1;
-    } else if (in_group(SGBtn, 7)) {
-        pick(SGBtn, 7);
+    } else if (In_Group(SGBtn, 7)) {
+        Pick(SGBtn, 7);
         OK = 1;
-    } else if (in_group(SLBtn, 9)) {
-        pick(SLBtn, 9);
+    } else if (In_Group(SLBtn, 9)) {
+        Pick(SLBtn, 9);
         OK = 1;
-    } else if (in_group(SEBtn, 3)) {
-        pick(SEBtn, 3);
+    } else if (In_Group(SEBtn, 3)) {
+        Pick(SEBtn, 3);
         OK = 1;
-    } else if (in_group(SSBtn, 5)) {
-        pick(SSBtn, 5);
+    } else if (In_Group(SSBtn, 5)) {
+        Pick(SSBtn, 5);
         OK = 1;
-    } else if (under_pointer(LBox)) {
-        list_drag(false);
+    } else if (Under_Pointer(LBox)) {
+        List_Drag(false);
         OK = 1;
     }
 }
 
 // Right button alone: page moves on the arrows, a drag with level detection on the list.
-void right_button(int& OK) {
-    if (under_pointer(UBtn)) {
-        arrow_hold(UBtn, 3, true);
+void Right_Button(int& OK) {
+    if (Under_Pointer(UBtn)) {
+        Arrow_Hold(UBtn, 3, true);
         OK = 1;
-    } else if (under_pointer(DBtn)) {
-        arrow_hold(DBtn, 4, true);
+    } else if (Under_Pointer(DBtn)) {
+        Arrow_Hold(DBtn, 4, true);
         OK = 1;
-    } else if (under_pointer(LBox)) {
-        list_drag(true);
+    } else if (Under_Pointer(LBox)) {
+        List_Drag(true);
         OK = 1;
     }
 }
 
 // Moves the selection of a group to the next element, the last wrapping to the first.
-void cycle(Selector* group, int count) {
+void Cycle(Selector* group, int count) {
     for (int tst = 0; tst < count; ++tst) {
         if (group[tst].Status() == 1) {
             group[tst].UnSelect();
@@ -183,7 +183,7 @@ void cycle(Selector* group, int count) {
 // Keys are told by scan code (high byte) or by character (low byte). The
 // three chains below are independent: one key may be acted on by each of
 // them in turn (a code whose scan and character both match).
-void handle_key(int& key, int& OK) {
+void Handle_Key(int& key, int& OK) {
     const int scan = (key >> 8) & 0xFF;
     const int ch = key & 0xFF;
 
@@ -225,16 +225,16 @@ void handle_key(int& key, int& OK) {
         FindLevel(AddOns, LBox->GetCurEntry());
         OK = 1;
     } else if (ch == 'E' || ch == 'e') {
-        cycle(SEBtn, 3);
+        Cycle(SEBtn, 3);
         OK = 1;
     } else if (ch == 'L' || ch == 'l') {
-        cycle(SLBtn, 9);
+        Cycle(SLBtn, 9);
         OK = 1;
     } else if (ch == 'S' || ch == 's') {
-        cycle(SSBtn, 5);
+        Cycle(SSBtn, 5);
         OK = 1;
     } else if (ch == 'G' || ch == 'g') {
-        cycle(SGBtn, 7);
+        Cycle(SGBtn, 7);
         OK = 1;
     } else if (ch == 27) {  // Esc
         ESCBtn->PressButton();
@@ -261,17 +261,17 @@ int Get_Menu_Input() {
     while (OK == 0) {
         Title_Follows_List();
         if (UseMouse != 0) {
-            read_mouse();
+            Read_Mouse();
             if (Mbs == 1)
-                left_button(key, OK);
+                Left_Button(key, OK);
             else if (Mbs == 2)
-                right_button(OK);
+                Right_Button(OK);
         }
         if (bioskey(1) != 0) {
             // A waiting key is served after the mouse and its code is the result.
             key = bioskey(0);
             if (UseMouse != 0) HideMousePointer();
-            handle_key(key, OK);
+            Handle_Key(key, OK);
             if (UseMouse != 0) ShowMousePointer();
         }
     }

@@ -22,7 +22,7 @@ namespace {
 
 // Every selector: no size, no outline, depth 3, black label; (left, top) is
 // the centre of its marker.
-void build_selector(Selector& sel, unsigned top, unsigned left, unsigned style, const char* text) {
+void Build_Selector(Selector& sel, unsigned top, unsigned left, unsigned style, const char* text) {
     sel.Build(top, left, 0, 0, 0, 3, style, 0, text);
 }
 
@@ -44,25 +44,25 @@ void SetupScreen() {
     LBox = new ListBox(95, 115, 200, 303, 0, 3, 0, 14);
     CBox = new CheckBox(380, 430, 10, 10, 1, 2, 0, 0);
 
-    build_selector(SEBtn[0], 100, 340, 1, "Episode 1");
-    build_selector(SEBtn[1], 120, 340, 0, "Episode 2");
-    build_selector(SEBtn[2], 140, 340, 0, "Episode 3");
+    Build_Selector(SEBtn[0], 100, 340, 1, "Episode 1");
+    Build_Selector(SEBtn[1], 120, 340, 0, "Episode 2");
+    Build_Selector(SEBtn[2], 140, 340, 0, "Episode 3");
     for (unsigned n = 1; n <= 9; ++n) {
         const std::string label = "Level " + std::to_string(n);
-        build_selector(SLBtn[n - 1], 100 + 20 * (n - 1), 495, n == 1 ? 1 : 0, label.c_str());
+        Build_Selector(SLBtn[n - 1], 100 + 20 * (n - 1), 495, n == 1 ? 1 : 0, label.c_str());
     }
-    build_selector(SSBtn[0], 180, 340, 1, "Skill Level 1");
-    build_selector(SSBtn[1], 200, 340, 0, "Skill Level 2");
-    build_selector(SSBtn[2], 220, 340, 0, "Skill Level 3");
-    build_selector(SSBtn[3], 240, 340, 0, "Skill Level 4");
-    build_selector(SSBtn[4], 260, 340, 0, "Skill Level 5!");
-    build_selector(SGBtn[0], 300, 340, 0, "Saved Game 1");
-    build_selector(SGBtn[1], 320, 340, 0, "Saved Game 2");
-    build_selector(SGBtn[2], 340, 340, 0, "Saved Game 3");
-    build_selector(SGBtn[3], 300, 485, 0, "Saved Game 4");
-    build_selector(SGBtn[4], 320, 485, 0, "Saved Game 5");
-    build_selector(SGBtn[5], 340, 485, 0, "Saved Game 6");
-    build_selector(SGBtn[6], 360, 430, 1, "Non-Saved Game");
+    Build_Selector(SSBtn[0], 180, 340, 1, "Skill Level 1");
+    Build_Selector(SSBtn[1], 200, 340, 0, "Skill Level 2");
+    Build_Selector(SSBtn[2], 220, 340, 0, "Skill Level 3");
+    Build_Selector(SSBtn[3], 240, 340, 0, "Skill Level 4");
+    Build_Selector(SSBtn[4], 260, 340, 0, "Skill Level 5!");
+    Build_Selector(SGBtn[0], 300, 340, 0, "Saved Game 1");
+    Build_Selector(SGBtn[1], 320, 340, 0, "Saved Game 2");
+    Build_Selector(SGBtn[2], 340, 340, 0, "Saved Game 3");
+    Build_Selector(SGBtn[3], 300, 485, 0, "Saved Game 4");
+    Build_Selector(SGBtn[4], 320, 485, 0, "Saved Game 5");
+    Build_Selector(SGBtn[5], 340, 485, 0, "Saved Game 6");
+    Build_Selector(SGBtn[6], 360, 430, 1, "Non-Saved Game");
 
     EBtn->TDText("Enter to Run DOOM");
     ESCBtn->TDText("Press ESC to Exit");

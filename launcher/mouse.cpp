@@ -9,7 +9,7 @@ std::int16_t MouseY = 0;
 
 namespace {
 
-MouseRegs call_driver(std::uint16_t function, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+MouseRegs Call_Driver(std::uint16_t function, std::uint16_t cx = 0, std::uint16_t dx = 0) {
     MouseRegs regs{};
     regs.ax = function;
     regs.cx = cx;
@@ -21,31 +21,31 @@ MouseRegs call_driver(std::uint16_t function, std::uint16_t cx = 0, std::uint16_
 }  // namespace
 
 void CheckMouseDriver() {
-    const MouseRegs regs = call_driver(0);
+    const MouseRegs regs = Call_Driver(0);
     UseMouse = regs.ax == 0xFFFF ? 1 : 0;
 }
 
-void ShowMousePointer() { call_driver(1); }
+void ShowMousePointer() { Call_Driver(1); }
 
-void HideMousePointer() { call_driver(2); }
+void HideMousePointer() { Call_Driver(2); }
 
 void GetMouseCoords(std::int16_t* x, std::int16_t* y, std::int16_t* buttons) {
-    const MouseRegs regs = call_driver(3);
+    const MouseRegs regs = Call_Driver(3);
     if (x != nullptr) *x = static_cast<std::int16_t>(regs.cx);
     if (y != nullptr) *y = static_cast<std::int16_t>(regs.dx);
     if (buttons != nullptr) *buttons = static_cast<std::int16_t>(regs.bx);
 }
 
 void SetMouseCoords(int x, int y) {
-    call_driver(4, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+    Call_Driver(4, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
 }
 
 void SetMouseLimits(int x0, int y0, int x1, int y1) {
-    call_driver(7, static_cast<std::uint16_t>(x0), static_cast<std::uint16_t>(x1));
-    call_driver(8, static_cast<std::uint16_t>(y0), static_cast<std::uint16_t>(y1));
+    Call_Driver(7, static_cast<std::uint16_t>(x0), static_cast<std::uint16_t>(x1));
+    Call_Driver(8, static_cast<std::uint16_t>(y0), static_cast<std::uint16_t>(y1));
 }
 
 void ResetMouseLimits() {
-    call_driver(7, 0, static_cast<std::uint16_t>(ScrMaxX));
-    call_driver(8, 0, static_cast<std::uint16_t>(ScrMaxY));
+    Call_Driver(7, 0, static_cast<std::uint16_t>(ScrMaxX));
+    Call_Driver(8, 0, static_cast<std::uint16_t>(ScrMaxY));
 }

@@ -21,13 +21,13 @@ char EmptyText[] = "";
 // the option variables may point at any of them.
 std::deque<std::string> IniValues;
 
-bool IsSpace(char c) {
+bool Is_Space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(const char* a, const char* b) {
+bool Same_Name(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
         if (Lower(*a) != Lower(*b)) return false;
     }
@@ -52,9 +52,9 @@ bool Read_Line(char* line, int size, std::FILE* ini) {
 }
 
 // The record named `name`, or the OPT_END record when none is.
-CMD_Opts* FindOption(const char* name) {
+CMD_Opts* Find_Option(const char* name) {
     CMD_Opts* opt = options;
-    while (opt->Opt_Type != OPT_END && !SameName(opt->Opt_Name, name)) ++opt;
+    while (opt->Opt_Type != OPT_END && !Same_Name(opt->Opt_Name, name)) ++opt;
     return opt;
 }
 
@@ -90,20 +90,20 @@ int Read_INI() {
         if (len > 0 && line[len - 1] == '\\') line[--len] = '\0';
 
         std::size_t pos = 0;
-        while (pos < len && IsSpace(line[pos])) ++pos;
+        while (pos < len && Is_Space(line[pos])) ++pos;
         char* option = line + pos;
-        while (pos < len && line[pos] != '=' && !IsSpace(line[pos])) ++pos;
+        while (pos < len && line[pos] != '=' && !Is_Space(line[pos])) ++pos;
 
         char* value = line + len;  // a key without a value part gets ""
         if (pos < len) {
             bool at_equals = line[pos] == '=';
             line[pos++] = '\0';
-            while (pos < len && IsSpace(line[pos])) ++pos;
+            while (pos < len && Is_Space(line[pos])) ++pos;
             if (!at_equals) {
                 // No '=' right after the key: one character is skipped in
                 // its place, whatever it is (never past the line's end).
                 if (pos < len) ++pos;
-                while (pos < len && IsSpace(line[pos])) ++pos;
+                while (pos < len && Is_Space(line[pos])) ++pos;
             }
             value = line + pos;
         }
@@ -111,7 +111,7 @@ int Read_INI() {
             if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
         }
 
-        CMD_Opts* opt = FindOption(option);
+        CMD_Opts* opt = Find_Option(option);
         if (opt->Opt_Type == OPT_END) {
             std::printf("Invalid option in %s: %s \n", "TARNWICK.INI", option);
         } else if (opt->Opt_Type == OPT_STRING) {
@@ -132,7 +132,7 @@ void Cmd_Line_Opts(int argc, char** argv) {
         if (arg[0] != '-') std::printf("Please Start Command Line Options with a '-'\n");
         // An empty argument has no first character to drop: its name is "".
         const char* name = arg[0] ? arg + 1 : arg;
-        CMD_Opts* opt = FindOption(name);
+        CMD_Opts* opt = Find_Option(name);
         if (opt->Opt_Type == OPT_END) {
             std::printf("Invalid Argument: \"%s\"\n", arg);
         } else if (opt->Opt_Type == OPT_STRING) {
