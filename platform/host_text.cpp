@@ -6,11 +6,9 @@
 namespace host_text {
 namespace {
 
-// Length of the valid, printable UTF-8 sequence at text[i], or 0 when the
-// byte there is one to escape.
-std::size_t printable_length(std::string_view text, std::size_t i) {
+// Length of the well-formed UTF-8 sequence at text[i], or 0 when there is none.
+std::size_t utf8_length(std::string_view text, std::size_t i) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x20 || b == 0x7F) return 0;
     if (b < 0x80) return 1;
     std::size_t n = 0;
     std::uint32_t cp = 0;
@@ -24,11 +22,40 @@ std::size_t printable_length(std::string_view text, std::size_t i) {
         if ((c & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (c & 0x3F);
     }
-    // Overlong forms, surrogates, beyond Unicode, and the C1 controls.
+    // Overlong forms, surrogates, beyond Unicode.
     static const std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < kMin[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
-    if (cp >= 0x80 && cp <= 0x9F) return 0;
     return n;
+}
+
+// Length of the valid, printable UTF-8 sequence at text[i], or 0 when the
+// byte there is one to escape: C0 controls, DEL, the C1 controls (U+0080 to
+// U+009F, "\xC2\x80" to "\xC2\x9F") and bytes that are not valid UTF-8.
+std::size_t printable_length(std::string_view text, std::size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 || b == 0x7F) return 0;
+    const std::size_t n = utf8_length(text, i);
+    if (n == 2 && b == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return 0;
+    return n;
+}
+
+// `text` with each byte that starts no sequence `length` accepts replaced
+// by U+FFFD.
+template <typename Length>
+std::string replaced(std::string_view text, Length length) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = length(text, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
 }
 
 bool clean(std::string_view text) {
@@ -81,20 +108,8 @@ std::string quoted(std::string_view name) {
     return out;
 }
 
-std::string visible(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = printable_length(text, i);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(text.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
-}
+std::string visible(std::string_view text) { return replaced(text, printable_length); }
+
+std::string valid_utf8(std::string_view text) { return replaced(text, utf8_length); }
 
 }  // namespace host_text

@@ -19,4 +19,9 @@ std::string quoted(std::string_view name);
 // so the title shows where a control character was and holds none.
 std::string visible(std::string_view text);
 
+// `text` with every byte that is not part of a well-formed UTF-8 sequence
+// (overlong forms, surrogates and values above U+10FFFF included) replaced
+// by U+FFFD; controls are kept.
+std::string valid_utf8(std::string_view text);
+
 }  // namespace host_text

@@ -1,8 +1,9 @@
 // The window's title. The program may change it while the menu shows (the
 // screen itself never carries the text); the sdl backend shows it in the
 // window's title bar, the headless backend only remembers it, and snapshots
-// record it. Titles are UTF-8: bytes that are not are shown as U+FFFD, so
-// a host file name in any encoding gives a title every desktop can show.
+// record it. Titles are UTF-8 (host_text::valid_utf8): bytes that are not
+// are shown as U+FFFD, so a host file name in any encoding gives a title
+// every desktop can show.
 #pragma once
 
 #include <string>
@@ -17,10 +18,5 @@ void set(const std::string& title);
 const std::string& get();
 // Back to no title (test fixtures).
 void reset();
-
-// `text` with every byte that is not part of a well-formed UTF-8 sequence
-// (overlong forms, surrogates and values above U+10FFFF included) replaced
-// by U+FFFD.
-std::string valid_utf8(const std::string& text);
 
 }  // namespace window_title

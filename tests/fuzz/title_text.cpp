@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "window_title.h"
+#include "host_text.h"
 
 namespace {
 
@@ -31,10 +31,10 @@ bool valid_utf8(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string in(reinterpret_cast<const char*>(data), size);
-    const std::string out = window_title::valid_utf8(in);
+    const std::string out = host_text::valid_utf8(in);
     if (!valid_utf8(out)) std::abort();
     if (valid_utf8(in) && out != in) std::abort();
-    if (window_title::valid_utf8(out) != out) std::abort();
+    if (host_text::valid_utf8(out) != out) std::abort();
     if (out.size() < in.size()) std::abort();  // every byte is kept or replaced
     return 0;
 }

@@ -25,6 +25,7 @@ TEST(HostText, NamesAreQuotedAsLsQuotesThemAndTitlesShowReplacements) {
         {"del\x7f", "'del'$'\\177'", "del" + kFffd},
         {"bad\xff.wad", "'bad'$'\\377''.wad'", "bad" + kFffd + ".wad"},
         {"csi\xc2\x9b" "2J", "'csi'$'\\302\\233''2J'", "csi" + kFffd + kFffd + "2J"},  // C1 control in UTF-8
+        {"\xc2\x9f\xc2\xa0", "$'\\302\\237''\xc2\xa0'", kFffd + kFffd + "\xc2\xa0"},  // the last C1, then no-break space
         {"cut\xe2\x82", "'cut'$'\\342\\202'", "cut" + kFffd + kFffd},                 // truncated sequence
         {"over\xc0\xaf", "'over'$'\\300\\257'", "over" + kFffd + kFffd},              // overlong '/'
         {std::string("nul\0x", 5), "'nul'$'\\000''x'", "nul" + kFffd + "x"},

@@ -4,6 +4,7 @@
 
 #include "framebuffer.h"
 #include "host_fixture.h"
+#include "host_text.h"
 #include "snapshot.h"
 #include "tempdir.h"
 #include "window_title.h"
@@ -30,7 +31,7 @@ TEST(TitleText, InvalidUtf8BytesBecomeReplacementCharacters) {
         {"\x80", bad},                                                        // lone continuation
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(window_title::valid_utf8(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(host_text::valid_utf8(c.in), c.out) << c.in;
 }
 
 TEST_F(Title, SnapshotsRecordTheTitleInAsciiAndInUtf8) {
