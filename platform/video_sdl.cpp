@@ -18,6 +18,7 @@
 #include "mouse_driver.h"
 #include "pointer.h"
 #include "sdl_api.h"
+#include "session_bus.h"
 
 namespace video_sdl {
 
@@ -202,7 +203,12 @@ video::Error Backend::probe() {
     // The process keeps its own signal handling (the text screen restores
     // the terminal on signals); the desktop's quit requests arrive as events.
     sdl::api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (sdl::api().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int started = 0;
+    {
+        const session_bus::NoAutolaunch no_bus_started;
+        started = sdl::api().InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         e.reason = std::string("no display available (") + sdl::api().GetError() + ")";
         return e;
     }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,6 +213,33 @@ TEST_F(HostWindow, KeysAndMouseReachTheProgramInScreenPixels) {
     std::ostringstream all;
     for (const auto& l : seen) all << l << "\n";
     SCOPED_TRACE(all.str());
+}
+
+TEST_F(HostWindow, WithoutASessionBusTheWindowStartsNoBus) {
+    // A dbus-launch of our own first on the PATH tells whether anyone ran it.
+    char folder[] = "/tmp/tarnwick-bus-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string marker = std::string(folder) + "/ran";
+    const std::string fake = std::string(folder) + "/dbus-launch";
+    if (FILE* f = std::fopen(fake.c_str(), "w")) {
+        std::fprintf(f, "#!/bin/sh\necho \"$@\" >%s\nexit 1\n", marker.c_str());
+        std::fclose(f);
+    }
+    ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (std::string(folder) + ":" + path).c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("XDG_RUNTIME_DIR");
+
+    Child probe;
+    const bool started = spawn(probe, {HOST_PROBE, "events"});
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(probe.line(10000ms), "ready");
+    EXPECT_FALSE(find_window().empty());
+    probe.stop();
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "dbus-launch ran: " << run("cat " + marker);
+    run(std::string("rm -rf ") + folder);
 }
 
 }  // namespace
