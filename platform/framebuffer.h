@@ -23,6 +23,19 @@ inline Pixels& pixels() { return detail::g_pixels; }
 std::uint64_t version();
 void touch();
 
+// A rectangle of screen pixels; empty when w or h is 0.
+struct Area {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+};
+// The whole screen.
+constexpr Area kScreen{0, 0, kWidth, kHeight};
+// The smallest area holding both.
+Area join(const Area& a, const Area& b);
+bool overlap(const Area& a, const Area& b);
+// The smallest area holding every pixel that differs between the two.
+Area difference(const Pixels& a, const Pixels& b);
+
 // The standard 16-colour VGA palette, 0xRRGGBB.
 extern const std::array<std::uint32_t, 16> kPalette;
 

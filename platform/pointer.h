@@ -16,8 +16,13 @@ constexpr int kHeight = 17;
 // below the hot spot.
 int shape(int col, int row);
 
+// What the pointer with its tip at (x, y) covers of the screen.
+fb::Area covered(int x, int y);
+
 // The framebuffer through the VGA palette into 0xRRGGBB pixels (640x480,
-// row-major), with the pointer's tip at (x, y) when `visible`.
-void compose(const fb::Pixels& screen, std::uint32_t* out, bool visible, int x, int y);
+// row-major), with the pointer's tip at (x, y) when `visible`: the whole
+// screen, or only `area` of it (the rest of `out` is left as it is).
+void compose(const fb::Pixels& screen, std::uint32_t* out, bool visible, int x, int y,
+             const fb::Area& area = fb::kScreen);
 
 }  // namespace pointer

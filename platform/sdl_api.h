@@ -8,15 +8,14 @@
 
 #include <string>
 
-#define TARNWICK_SDL_FUNCTIONS(X)                                                                   \
-    X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture)        \
-    X(DestroyWindow) X(GetCurrentVideoDriver) X(GetDisplayUsableBounds) X(GetError)                \
-    X(GetMouseFocus) X(GetWindowDisplayMode) X(GetWindowFlags) X(GetWindowFromID) X(InitSubSystem) \
-    X(PollEvent) X(PumpEvents) X(PushEvent) X(QuitSubSystem) X(RaiseWindow) X(RenderClear)         \
-    X(RenderCopy) X(RenderLogicalToWindow) X(RenderPresent) X(RenderSetIntegerScale)               \
-    X(RenderSetLogicalSize) X(SetHint) X(SetHintWithPriority) X(SetRenderDrawColor)                \
-    X(SetWindowInputFocus) X(SetWindowMinimumSize) X(SetWindowTitle) X(ShowCursor) X(ShowWindow)   \
-    X(UpdateTexture) X(WaitEvent) X(WaitEventTimeout) X(WarpMouseInWindow)
+#define TARNWICK_SDL_FUNCTIONS(X)                                                                     \
+    X(CreateRGBSurfaceWithFormatFrom) X(CreateWindow) X(DestroyWindow) X(FillRect) X(FreeSurface)      \
+    X(GetCurrentVideoDriver) X(GetDisplayUsableBounds) X(GetError) X(GetMouseFocus)                  \
+    X(GetWindowDisplayMode) X(GetWindowFlags) X(GetWindowFromID) X(GetWindowSize) X(GetWindowSurface) \
+    X(InitSubSystem) X(MapRGB) X(PollEvent) X(PumpEvents) X(PushEvent) X(QuitSubSystem)              \
+    X(RaiseWindow) X(SetHint) X(SetHintWithPriority) X(SetWindowInputFocus) X(SetWindowMinimumSize)   \
+    X(SetWindowTitle) X(ShowCursor) X(ShowWindow) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)  \
+    X(UpperBlitScaled) X(WaitEvent) X(WaitEventTimeout) X(WarpMouseInWindow)
 
 namespace sdl {
 

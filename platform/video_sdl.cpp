@@ -32,17 +32,28 @@ std::int64_t now_us() {
 
 }  // namespace
 
+// Where the 640x480 picture lies in a window of w x h pixels: scaled by the
+// largest whole number that fits (at least 1), centred, black around it.
+Layout Layout::of(int w, int h) {
+    Layout l;
+    l.scale = std::max(1, std::min(w / fb::kWidth, h / fb::kHeight));
+    l.x = (w - fb::kWidth * l.scale) / 2;
+    l.y = (h - fb::kHeight * l.scale) / 2;
+    return l;
+}
+
 struct Backend::Window {
     SDL_Window* win = nullptr;
-    SDL_Renderer* ren = nullptr;
-    SDL_Texture* tex = nullptr;
+    // The picture as the window shows it, 0xRRGGBB, and a surface over it
+    // to scale parts of it from.
     std::vector<std::uint32_t> rgb = std::vector<std::uint32_t>(fb::kWidth * fb::kHeight);
+    SDL_Surface* picture = nullptr;
     // What the window shows now: the framebuffer as it was, and its version.
     fb::Pixels shown_pixels{};
     std::uint64_t shown_version = 0;
     bool shown_pointer = false;
     int shown_x = -1, shown_y = -1;
-    bool force = true;    // exposed, resized or new: show again whatever changed
+    bool force = true;    // exposed, resized or new: show all of it again
     bool mapped = false;  // created hidden; shown with its first frame
     std::int64_t last_frame_us = 0;
     std::int64_t frame_us = 1000000 / 60;
@@ -51,9 +62,14 @@ struct Backend::Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     ~Window() {
-        if (tex != nullptr) sdl::api().DestroyTexture(tex);
-        if (ren != nullptr) sdl::api().DestroyRenderer(ren);
+        if (picture != nullptr) sdl::api().FreeSurface(picture);
         if (win != nullptr) sdl::api().DestroyWindow(win);
+    }
+
+    Layout layout() const {
+        int w = 0, h = 0;
+        sdl::api().GetWindowSize(win, &w, &h);
+        return Layout::of(w, h);
     }
 
     bool changed() {
@@ -84,24 +100,65 @@ struct Backend::Window {
         sdl::api().SetWindowInputFocus(win);
     }
 
-    // The framebuffer as last taken, with the pointer, into the window.
-    void present() {
+    // The parts of the screen that differ from what the window shows, at
+    // most three: what was drawn, where the pointer was and where it is.
+    // Parts that overlap are joined.
+    std::vector<fb::Area> news() const {
+        std::vector<fb::Area> parts;
+        if (fb::version() != shown_version) parts.push_back(fb::difference(fb::pixels(), shown_pixels));
+        const bool visible = mousedrv::pointer_visible();
+        if (visible != shown_pointer || (visible && (mousedrv::x() != shown_x || mousedrv::y() != shown_y))) {
+            if (shown_pointer) parts.push_back(pointer::covered(shown_x, shown_y));
+            if (visible) parts.push_back(pointer::covered(mousedrv::x(), mousedrv::y()));
+        }
+        std::erase_if(parts, [](const fb::Area& a) { return a.empty(); });
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (std::size_t i = 0; i < parts.size() && !joined; ++i) {
+                for (std::size_t k = i + 1; k < parts.size() && !joined; ++k) {
+                    if (!fb::overlap(parts[i], parts[k])) continue;
+                    parts[i] = fb::join(parts[i], parts[k]);
+                    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(k));
+                    joined = true;
+                }
+            }
+        }
+        return parts;
+    }
+
+    // Puts `parts` of the screen as last taken, with the pointer, into the
+    // window, scaled; all of it (and the black around it) when `whole`. Only
+    // what changed goes to the display: a pointer that moves costs two small
+    // rectangles, not the window.
+    void present(const std::vector<fb::Area>& parts, bool whole) {
         if (!mapped) show();
-        pointer::compose(shown_pixels, rgb.data(), shown_pointer, shown_x, shown_y);
-        sdl::api().UpdateTexture(tex, nullptr, rgb.data(), fb::kWidth * static_cast<int>(sizeof(std::uint32_t)));
-        sdl::api().RenderClear(ren);
-        sdl::api().RenderCopy(ren, tex, nullptr, nullptr);
-        sdl::api().RenderPresent(ren);
+        SDL_Surface* surface = sdl::api().GetWindowSurface(win);
+        if (surface == nullptr) return;
+        const Layout l = Layout::of(surface->w, surface->h);
+        if (whole) sdl::api().FillRect(surface, nullptr, sdl::api().MapRGB(surface->format, 0, 0, 0));
+        std::vector<SDL_Rect> rects;
+        for (const fb::Area& a : whole ? std::vector<fb::Area>{fb::kScreen} : parts) {
+            pointer::compose(shown_pixels, rgb.data(), shown_pointer, shown_x, shown_y, a);
+            SDL_Rect from{a.x, a.y, a.w, a.h};
+            SDL_Rect to{l.x + a.x * l.scale, l.y + a.y * l.scale, a.w * l.scale, a.h * l.scale};
+            if (sdl::api().UpperBlitScaled(picture, &from, surface, &to) == 0 && to.w > 0 && to.h > 0)
+                rects.push_back(to);
+        }
+        if (whole) {
+            sdl::api().UpdateWindowSurface(win);
+        } else if (!rects.empty()) {
+            sdl::api().UpdateWindowSurfaceRects(win, rects.data(), static_cast<int>(rects.size()));
+        }
     }
 };
 
 namespace {
 
-// SDL's own variables choose the renderer; unless the user set them, a
-// window that shows a small paletted picture does without the OpenGL stack:
-// the software renderer, drawing straight into the window's framebuffer.
-void prefer_software_rendering() {
-    sdl::api().SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+// SDL's own variable chooses how the window's picture reaches the display;
+// unless the user set it, a window that shows a small paletted picture does
+// without the OpenGL stack: the picture goes straight into the window's
+// framebuffer (X11 shared memory).
+void prefer_plain_framebuffer() {
     sdl::api().SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 }
 
@@ -134,13 +191,23 @@ video::Error cannot_open(const char* what) {
 void Backend::show_if_due() {
     Window* w = window_;
     if (w == nullptr || w->until_frame() != 0) return;
+    if (!w->mapped) {
+        // The window appears under the host's pointer, or not: what that
+        // brings is taken in first, so the first frame shows the pointer
+        // where it is and is the final one.
+        w->show();
+        sdl::api().PumpEvents();
+        drain();
+    }
+    const bool whole = w->force;
+    const std::vector<fb::Area> parts = whole ? std::vector<fb::Area>{} : w->news();
     w->shown_version = fb::version();
     w->shown_pointer = mousedrv::pointer_visible();
     w->shown_x = mousedrv::x();
     w->shown_y = mousedrv::y();
     w->force = false;
     w->shown_pixels = fb::pixels();
-    w->present();
+    w->present(parts, whole);
     w->last_frame_us = now_us();
     ++frames_;
     timespec ts{};
@@ -224,11 +291,10 @@ video::Error Backend::probe() {
 video::Error Backend::open(const std::string& title) {
     if (window_ != nullptr) return {};
     if (video::Error e = probe(); e.failed()) return e;
-    sdl::api().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     sdl::api().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Closing the window is a key press (Esc), not the end of the program.
     sdl::api().SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    prefer_software_rendering();
+    prefer_plain_framebuffer();
 
     // What was made of a window that cannot be completed goes with it.
     auto w = std::make_unique<Window>();
@@ -239,15 +305,11 @@ video::Error Backend::open(const std::string& title) {
                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     });
     if (w->win == nullptr) return cannot_open("no window");
-    w->ren = sdl::api().CreateRenderer(w->win, -1, 0);
-    if (w->ren == nullptr) w->ren = sdl::api().CreateRenderer(w->win, -1, SDL_RENDERER_SOFTWARE);
-    if (w->ren == nullptr) return cannot_open("no renderer");
-    sdl::api().RenderSetLogicalSize(w->ren, fb::kWidth, fb::kHeight);
-    sdl::api().RenderSetIntegerScale(w->ren, SDL_TRUE);
-    sdl::api().SetRenderDrawColor(w->ren, 0, 0, 0, 255);
-    w->tex = sdl::api().CreateTexture(w->ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fb::kWidth,
-                                      fb::kHeight);
-    if (w->tex == nullptr) return cannot_open("no texture");
+    w->picture = sdl::api().CreateRGBSurfaceWithFormatFrom(w->rgb.data(), fb::kWidth, fb::kHeight, 32,
+                                                           fb::kWidth * static_cast<int>(sizeof(std::uint32_t)),
+                                                           SDL_PIXELFORMAT_RGB888);
+    if (w->picture == nullptr) return cannot_open("no picture");
+    if (sdl::api().GetWindowSurface(w->win) == nullptr) return cannot_open("no framebuffer");
     sdl::api().SetWindowMinimumSize(w->win, fb::kWidth, fb::kHeight);
     SDL_DisplayMode mode{};
     if (sdl::api().GetWindowDisplayMode(w->win, &mode) == 0 && mode.refresh_rate > 0)
@@ -313,9 +375,8 @@ void Backend::place_pointer(int x, int y) {
     // Only a pointer that is over the window follows; one elsewhere on the
     // desktop is the user's.
     if (w == nullptr || sdl::api().GetMouseFocus() != w->win) return;
-    int wx = 0, wy = 0;
-    sdl::api().RenderLogicalToWindow(w->ren, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
-    sdl::api().WarpMouseInWindow(w->win, wx, wy);
+    const Layout l = w->layout();
+    sdl::api().WarpMouseInWindow(w->win, l.x + x * l.scale, l.y + y * l.scale);
 }
 
 void Backend::set_title(const std::string& title) {
@@ -331,11 +392,11 @@ void Backend::handle_event(const SDL_Event& e) {
             codes_.clear();
             break;
         case SDL_MOUSEMOTION:
-            mousedrv::host_move(e.motion.x, e.motion.y);
+            host_move(e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            mousedrv::host_move(e.button.x, e.button.y);
+            host_move(e.button.x, e.button.y);
             if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT)
                 mousedrv::host_button(e.button.button == SDL_BUTTON_LEFT ? 0 : 1, e.type == SDL_MOUSEBUTTONDOWN);
             break;
@@ -358,11 +419,22 @@ void Backend::handle_event(const SDL_Event& e) {
 
 void Backend::end_of_events() { keys_.flush(); }
 
+// The pointer at (x, y) in the window, in screen pixels: inside the black
+// around the picture it is at the picture's edge (the driver clamps it).
+void Backend::host_move(int x, int y) {
+    if (window_ != nullptr) {
+        const Layout l = window_->layout();
+        x = (x - l.x) / l.scale;
+        y = (y - l.y) / l.scale;
+    }
+    mousedrv::host_move(x, y);
+}
+
 void Backend::show_now() {
     Window* w = window_;
     if (w == nullptr) return;
     w->shown_pixels = fb::pixels();
-    w->present();
+    w->present({}, true);
     ++frames_;
 }
 

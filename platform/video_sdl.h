@@ -14,6 +14,15 @@
 
 namespace video_sdl {
 
+// Where the 640x480 picture lies in a window: its scale and top left corner.
+struct Layout {
+    int scale = 1;
+    int x = 0, y = 0;
+    // For a window of w x h pixels: the largest whole scale that fits (at
+    // least 1), centred, black around it.
+    static Layout of(int w, int h);
+};
+
 class Backend final : public video::Backend {
 public:
     // Starts SDL's video once; grNotDetected with the reason in plain words
@@ -23,11 +32,13 @@ public:
     // whole number that fits the display, resizable, nearest-neighbour,
     // aspect kept. It is created hidden and mapped, raised and given the
     // input focus with its first frame, so it never shows a picture the
-    // program has not drawn. Unless SDL_RENDER_DRIVER /
-    // SDL_FRAMEBUFFER_ACCELERATION say otherwise, SDL's software renderer
-    // draws it (no OpenGL). A window that cannot be opened is grNotDetected
-    // with the reason ("cannot open the window: no renderer (...)"), and
-    // nothing of it stays.
+    // program has not drawn; that frame shows the pointer where the host's
+    // pointer is when the window appears under it. Unless
+    // SDL_FRAMEBUFFER_ACCELERATION says otherwise, the picture goes into the
+    // window's own framebuffer (no OpenGL), and a frame sends only the parts
+    // that changed. A window that cannot be opened is grNotDetected with the
+    // reason ("cannot open the window: no window (...)"), and nothing of it
+    // stays.
     video::Error open(const std::string& title) override;
     // Destroys the window; SDL's video stays started for the next open.
     void close() override;
@@ -61,6 +72,7 @@ private:
     struct Window;
 
     void show_if_due();
+    void host_move(int x, int y);
     int drain();
     int wait_events(std::int64_t ms);
     void wait_for_event();

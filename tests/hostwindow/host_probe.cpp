@@ -5,7 +5,13 @@
 //                        "key 0xHHHH" for each key and "mouse X Y B" for each
 //                        change of the mouse; reads commands from standard
 //                        input: "reopen" closes and opens the window again
-//                        (as around a game). Ends at the end of its input.
+//                        (as around a game); "state" prints "state F X Y V":
+//                        the frames shown so far and the pointer's position
+//                        and visibility; "hide" and "show" call the mouse
+//                        driver; "draw" fills the box (100, 100)-(149, 119)
+//                        yellow with the pointer hidden. Ends at the end of
+//                        its input. The screen shows 16 stripes, one of each
+//                        colour, 40 pixels wide.
 //   host_probe measure   prints "ready", then for each key "frame A S": the
 //                        real time (ns) when the program read the key and
 //                        when the next frame was shown. Ends at the end of
@@ -51,8 +57,10 @@ bool open_screen() {
     int driver = 9, mode = 2;
     initgraph(&driver, &mode, "");
     if (graphresult() != grOk) return false;
-    setfillstyle(1, 1);
-    bar(0, 0, 639, 479);
+    for (int c = 0; c < 16; ++c) {
+        setfillstyle(1, c);
+        bar(40 * c, 0, 40 * c + 39, 479);
+    }
     mouse(4, 319, 239);
     mouse(1);
     // The window appears with its first frame: show it, and take in what
@@ -123,6 +131,20 @@ int main(int argc, char** argv) {
             if (cmd.rfind("reopen", 0) == 0) {
                 closegraph();
                 if (!open_screen()) return 1;
+            } else if (cmd == "state") {
+                // As the driver holds it now: a read would wait for news.
+                std::printf("state %llu %d %d %d\n", static_cast<unsigned long long>(video_sdl::backend().frames_shown()),
+                            mousedrv::x(), mousedrv::y(), mousedrv::pointer_visible() ? 1 : 0);
+                std::fflush(stdout);
+            } else if (cmd == "hide") {
+                mouse(2);
+            } else if (cmd == "show") {
+                mouse(1);
+            } else if (cmd == "draw") {
+                mouse(2);
+                setfillstyle(1, 14);
+                bar(100, 100, 149, 119);
+                mouse(1);
             }
         }
         const MouseRegs m = mouse(3);

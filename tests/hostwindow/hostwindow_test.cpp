@@ -17,6 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "framebuffer.h"
+#include "pointer.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -113,6 +119,66 @@ std::string run(const std::string& command) {
     return out;
 }
 
+// What window `id` shows, 0xRRGGBB a pixel, read from the X server.
+std::vector<std::uint32_t> window_pixels(const std::string& id, int* width, int* height) {
+    std::vector<std::uint32_t> out;
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return out;
+    const Window w = static_cast<Window>(std::stoul(id));
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, w, &a) != 0) {
+        if (XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                    AllPlanes, ZPixmap)) {
+            *width = a.width;
+            *height = a.height;
+            for (int y = 0; y < a.height; ++y)
+                for (int x = 0; x < a.width; ++x) out.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+            XDestroyImage(img);
+        }
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
+// The probe's screen as a 1280x960 window shows it: its stripes, the yellow
+// box when drawn, and the pointer with its tip at (px, py) when visible.
+std::vector<std::uint32_t> probe_picture(bool box, bool visible, int px, int py) {
+    std::vector<std::uint32_t> out(1280 * 960);
+    for (int y = 0; y < 960; ++y) {
+        for (int x = 0; x < 1280; ++x) {
+            const int sx = x / 2, sy = y / 2;
+            std::uint32_t c = fb::kPalette[sx / 40];
+            if (box && sx >= 100 && sx <= 149 && sy >= 100 && sy <= 119) c = fb::kPalette[14];
+            const int s = visible ? pointer::shape(sx - px, sy - py) : 0;
+            if (s != 0) c = s == 1 ? 0x000000 : 0xFFFFFF;
+            out[static_cast<std::size_t>(y) * 1280 + x] = c;
+        }
+    }
+    return out;
+}
+
+// Waits up to 2 s for window `id` to show `want`; says where it differs.
+testing::AssertionResult shows(const std::string& id, const std::vector<std::uint32_t>& want) {
+    std::string why = "nothing read";
+    for (int i = 0; i < 100; ++i) {
+        int w = 0, h = 0;
+        const std::vector<std::uint32_t> got = window_pixels(id, &w, &h);
+        if (got == want) return testing::AssertionSuccess();
+        if (w != 1280 || h != 960) {
+            why = "the window is " + std::to_string(w) + "x" + std::to_string(h);
+        } else {
+            const std::size_t at = static_cast<std::size_t>(
+                std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin());
+            char text[96];
+            std::snprintf(text, sizeof text, "(%zu, %zu) is %06X, not %06X", at % 1280, at / 1280,
+                          static_cast<unsigned>(got[at]), static_cast<unsigned>(want[at]));
+            why = text;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return testing::AssertionFailure() << why;
+}
+
 class HostWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,7 +191,7 @@ protected:
             const int null = ::open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -209,6 +275,41 @@ TEST_F(HostWindow, KeysAndMouseReachTheProgramInScreenPixels) {
     ASSERT_FALSE(find_window().empty());
     run("xdotool key Up");
     EXPECT_TRUE(probe.expect("key 0x4800", &seen));
+
+    std::ostringstream all;
+    for (const auto& l : seen) all << l << "\n";
+    SCOPED_TRACE(all.str());
+}
+
+TEST_F(HostWindow, TheWindowShowsTheScreenTwiceAsLargeWithThePointerWhereTheHostsIsFromTheFirstFrame) {
+    // The window appears at (160, 120), under the host's pointer: that is
+    // (270, 190) on the screen, wherever the program put its pointer.
+    run("xdotool mousemove 700 500");
+    Child probe;
+    ASSERT_TRUE(spawn(probe, {HOST_PROBE, "events"}));
+    ASSERT_EQ(probe.line(10000ms), "ready");
+    const std::string wid = find_window();
+    ASSERT_FALSE(wid.empty()) << "no window of the probe";
+    std::vector<std::string> seen;
+    probe.send("state\n");
+    EXPECT_TRUE(probe.expect("state 1 270 190 1", &seen)) << "one frame, the final one";
+    EXPECT_TRUE(shows(wid, probe_picture(false, true, 270, 190)));
+
+    // The pointer moves: it is drawn at its new place, and its old place is
+    // the screen again.
+    run("xdotool mousemove --window " + wid + " 401 301");
+    EXPECT_TRUE(probe.expect("mouse 200 150 0", &seen));
+    EXPECT_TRUE(shows(wid, probe_picture(false, true, 200, 150)));
+    // Drawing under the pointer, then the pointer hidden and shown.
+    probe.send("draw\n");
+    EXPECT_TRUE(shows(wid, probe_picture(true, true, 200, 150)));
+    probe.send("hide\n");
+    EXPECT_TRUE(shows(wid, probe_picture(true, false, 200, 150)));
+    probe.send("show\n");
+    EXPECT_TRUE(shows(wid, probe_picture(true, true, 200, 150)));
+    run("xdotool mousemove --window " + wid + " 301 221");
+    EXPECT_TRUE(probe.expect("mouse 150 110 0", &seen));
+    EXPECT_TRUE(shows(wid, probe_picture(true, true, 150, 110)));
 
     std::ostringstream all;
     for (const auto& l : seen) all << l << "\n";

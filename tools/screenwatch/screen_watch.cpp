@@ -3,9 +3,10 @@
 //
 //   screen_watch QUIET_MS PROGRAM [ARGS...]
 //
-// Prints "pid N" once the program runs, then "picture MS" (milliseconds from
-// its start to the last change of the screen) and leaves it running. Gives
-// up after 60 s ("picture none").
+// Prints "pid N" once the program runs, then "first MS" and "picture MS"
+// (milliseconds from its start to the first and to the last change of the
+// screen, so the difference is what came after the first frame) and leaves
+// it running. Gives up after 60 s ("picture none").
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -57,17 +58,21 @@ int main(int argc, char** argv) {
     std::printf("pid %d\n", static_cast<int>(pid));
     std::fflush(stdout);
     auto changed_at = start;
+    auto first_at = start;
     bool changed = false;
     while (Clock::now() - start < std::chrono::seconds(60)) {
         std::vector<char> now = grab(d);
         const auto t = Clock::now();
         if (now != last) {
+            if (!changed) first_at = t;
             changed = true;
             changed_at = t;
             last.swap(now);
         } else if (changed && t - changed_at >= quiet) {
-            const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(changed_at - start).count() / 1000.0;
-            std::printf("picture %.1f\n", ms);
+            const auto ms = [&](Clock::time_point at) {
+                return std::chrono::duration_cast<std::chrono::microseconds>(at - start).count() / 1000.0;
+            };
+            std::printf("first %.1f\npicture %.1f\n", ms(first_at), ms(changed_at));
             return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
