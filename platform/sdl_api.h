@@ -12,7 +12,7 @@
     X(CreateRGBSurfaceWithFormatFrom) X(CreateWindow) X(DestroyWindow) X(FillRect) X(FreeSurface)      \
     X(GetCurrentVideoDriver) X(GetDisplayUsableBounds) X(GetError) X(GetMouseFocus)                  \
     X(GetWindowDisplayMode) X(GetWindowFlags) X(GetWindowFromID) X(GetWindowSize) X(GetWindowSurface) \
-    X(InitSubSystem) X(MapRGB) X(PollEvent) X(PumpEvents) X(PushEvent) X(QuitSubSystem)              \
+    X(InitSubSystem) X(MapRGB) X(PeepEvents) X(PumpEvents) X(PushEvent) X(QuitSubSystem)              \
     X(RaiseWindow) X(SetHint) X(SetHintWithPriority) X(SetWindowInputFocus) X(SetWindowMinimumSize)   \
     X(SetWindowTitle) X(ShowCursor) X(ShowWindow) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)  \
     X(UpperBlitScaled) X(WaitEvent) X(WaitEventTimeout) X(WarpMouseInWindow)

@@ -53,6 +53,7 @@ struct Backend::Window {
     std::uint64_t shown_version = 0;
     bool shown_pointer = false;
     int shown_x = -1, shown_y = -1;
+    fb::Area drawn;       // what news() found drawn since
     bool force = true;    // exposed, resized or new: show all of it again
     bool mapped = false;  // created hidden; shown with its first frame
     std::int64_t last_frame_us = 0;
@@ -103,9 +104,10 @@ struct Backend::Window {
     // The parts of the screen that differ from what the window shows, at
     // most three: what was drawn, where the pointer was and where it is.
     // Parts that overlap are joined.
-    std::vector<fb::Area> news() const {
+    std::vector<fb::Area> news() {
         std::vector<fb::Area> parts;
-        if (fb::version() != shown_version) parts.push_back(fb::difference(fb::pixels(), shown_pixels));
+        drawn = fb::version() != shown_version ? fb::difference(fb::pixels(), shown_pixels) : fb::Area{};
+        parts.push_back(drawn);
         const bool visible = mousedrv::pointer_visible();
         if (visible != shown_pointer || (visible && (mousedrv::x() != shown_x || mousedrv::y() != shown_y))) {
             if (shown_pointer) parts.push_back(pointer::covered(shown_x, shown_y));
@@ -124,6 +126,20 @@ struct Backend::Window {
             }
         }
         return parts;
+    }
+
+    // Takes what was drawn into what the window shows: all of the
+    // framebuffer, or the rows news() found drawn.
+    void take_drawing(bool whole) {
+        shown_version = fb::version();
+        if (whole) {
+            shown_pixels = fb::pixels();
+        } else if (!drawn.empty()) {
+            const std::size_t from = static_cast<std::size_t>(drawn.y) * fb::kWidth;
+            const std::size_t size = static_cast<std::size_t>(drawn.h) * fb::kWidth;
+            std::memcpy(shown_pixels.data() + from, fb::pixels().data() + from, size);
+        }
+        drawn = {};
     }
 
     // Puts `parts` of the screen as last taken, with the pointer, into the
@@ -196,17 +212,15 @@ void Backend::show_if_due() {
         // brings is taken in first, so the first frame shows the pointer
         // where it is and is the final one.
         w->show();
-        sdl::api().PumpEvents();
-        drain();
+        drain(true);
     }
     const bool whole = w->force;
     const std::vector<fb::Area> parts = whole ? std::vector<fb::Area>{} : w->news();
-    w->shown_version = fb::version();
+    w->take_drawing(whole);
     w->shown_pointer = mousedrv::pointer_visible();
     w->shown_x = mousedrv::x();
     w->shown_y = mousedrv::y();
     w->force = false;
-    w->shown_pixels = fb::pixels();
     w->present(parts, whole);
     w->last_frame_us = now_us();
     ++frames_;
@@ -215,11 +229,16 @@ void Backend::show_if_due() {
     frame_real_ns_ = ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-// Handles every waiting event; returns how many there were.
-int Backend::drain() {
+// Handles every waiting event, after asking the window system for what it
+// has when `pump`; returns how many there were.
+int Backend::drain(bool pump) {
+    if (pump) {
+        sdl::api().PumpEvents();
+        pumped_us_ = now_us();
+    }
     int n = 0;
     SDL_Event e;
-    while (sdl::api().PollEvent(&e)) {
+    while (sdl::api().PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle_event(e);
         ++n;
     }
@@ -234,8 +253,9 @@ int Backend::wait_events(std::int64_t ms) {
     if (frame >= 0) ms = std::min(ms, (frame + 999) / 1000);
     SDL_Event e;
     if (ms <= 0 || !sdl::api().WaitEventTimeout(&e, static_cast<int>(ms))) return 0;
+    // Waiting took in everything the window system had.
     handle_event(e);
-    return 1 + drain();
+    return 1 + drain(false);
 }
 
 // Sleeps until the next event, showing a changed screen when it falls due,
@@ -252,7 +272,7 @@ void Backend::wait_for_event() {
                                   : sdl::api().WaitEventTimeout(&e, static_cast<int>((frame + 999) / 1000));
         if (got != 0) {
             handle_event(e);
-            drain();
+            drain(false);
             return;
         }
         if (frame < 0) {
@@ -333,7 +353,10 @@ void Backend::close() {
 bool Backend::poll(host::Poll what) {
     if (window_ == nullptr) return video::Backend::poll(what);
     const unsigned kind = 1u << static_cast<unsigned>(what);
-    if (drain() > 0 || mousedrv::news() != mouse_news_) {
+    // The program's round of polls (mouse, then keyboard) comes within
+    // microseconds: the window system is asked at most once a millisecond
+    // (a wait asks it anyway).
+    if (drain(now_us() - pumped_us_ >= 1000) > 0 || mousedrv::news() != mouse_news_) {
         asked_ = 0;
         mouse_news_ = mousedrv::news();
     }
@@ -360,7 +383,7 @@ void Backend::pause(unsigned ms) {
     }
     const std::int64_t deadline = now_us() + static_cast<std::int64_t>(ms) * 1000;
     for (;;) {
-        drain();
+        drain(true);
         show_if_due();
         const std::int64_t left = deadline - now_us();
         if (left <= 0) break;
@@ -433,7 +456,7 @@ void Backend::host_move(int x, int y) {
 void Backend::show_now() {
     Window* w = window_;
     if (w == nullptr) return;
-    w->shown_pixels = fb::pixels();
+    w->take_drawing(true);
     w->present({}, true);
     ++frames_;
 }

@@ -73,7 +73,7 @@ private:
 
     void show_if_due();
     void host_move(int x, int y);
-    int drain();
+    int drain(bool pump);
     int wait_events(std::int64_t ms);
     void wait_for_event();
 
@@ -89,6 +89,7 @@ private:
     // last event arrived: asking again for the same thing with nothing new
     // means the program waits.
     unsigned asked_ = 0;
+    std::int64_t pumped_us_ = 0;  // when the window system was last asked for events
     std::uint64_t mouse_news_ = 0;
 };
 

@@ -59,6 +59,7 @@ TEST(SessionBus, NoBusToReachIsNamedDisabledWhileSdlStartsAndOnlyThen) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     const std::string no_bus = t.make_dir("plain");
     t.write("plain/bus", "");
+    const std::string missing = t / "missing";
 
     struct Case {
         const char* address;
@@ -67,7 +68,7 @@ TEST(SessionBus, NoBusToReachIsNamedDisabledWhileSdlStartsAndOnlyThen) {
     };
     const Case cases[] = {
         {nullptr, nullptr, false},           {"", "", false},
-        {nullptr, no_bus.c_str(), false},    {nullptr, (t / "missing").c_str(), false},
+        {nullptr, no_bus.c_str(), false},    {nullptr, missing.c_str(), false},
         {nullptr, with_bus.c_str(), true},   {"unix:path=/run/user/0/bus", nullptr, true},
         {"unix:abstract=x", no_bus.c_str(), true},
     };
