@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "program_run.h"
@@ -368,20 +369,30 @@ std::string find_file(const std::string& folder, const std::string& name) {
 // A game seen through its own window on the test's X server: keys typed
 // into it as a player would, half a second apart.
 struct GameWindow {
-    std::string display, id;
-    // The visible window whose title names the engine, once there is one.
-    bool find(const std::string& title) {
+    std::string display, title, id;
+    // The newest visible window whose title names the engine, once there is one.
+    bool find() {
         return wait_for([&] {
             const std::string out = shell_output("DISPLAY=" + display + " xdotool search --onlyvisible --name '" +
                                                  title + "' 2>/dev/null");
-            id = out.substr(0, out.find('\n'));
+            std::istringstream lines(out);
+            id.clear();
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty()) id = line;
             return !id.empty();
         }, 30);
     }
-    void keys(const std::vector<std::string>& names) const {
-        for (const std::string& k : names) {
-            (void)!std::system(("DISPLAY=" + display + " xdotool key --window " + id + " " + k).c_str());
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Types the keys; a window that went away meanwhile (an engine may open
+    // a new one as it starts) is looked for again. Returns when the last key
+    // was typed, before the pause after it.
+    void keys(const std::vector<std::string>& names) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            for (int tries = 0; tries < 3; ++tries) {
+                const std::string cmd = "DISPLAY=" + display + " xdotool key --window " + id + " " + names[i] +
+                                        " 2>/dev/null";
+                if (std::system(cmd.c_str()) == 0 || !find()) break;
+            }
         }
     }
     std::string geometry() const {
@@ -429,7 +440,7 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
     const auto started = [&](std::size_t games) {
         return [&, games] { return count_of(read_host_file(log), "\nST_Init") >= games; };
     };
-    GameWindow window{x.display(), ""};
+    GameWindow window{x.display(), title, ""};
     std::chrono::steady_clock::time_point quit;
 
     // The save: the add-on's E1M3 played, saved into the first slot with the
@@ -439,7 +450,7 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
     ProgramRun a = run_program(
         {folder + "/DOOM.EXE", "-warp", "1", "3", "-skill", "3", "-nomonsters", "-file", addon}, folder, env, 150,
         [&](int) {
-            if (!wait_for(started(1), 90) || !window.find(title)) return;
+            if (!wait_for(started(1), 90) || !window.find()) return;
             std::this_thread::sleep_for(std::chrono::seconds(2));
             window.keys({"F2", "Return", "t", "Return"});
             wait_for([&] { return !(save0 = find_file(home, "doomsav0.dsg")).empty(); }, 20);
@@ -468,7 +479,7 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
     std::string save1, size;
     double menu_back = -1;
     ProgramRun m = run_program({TARNWICK_PROGRAM}, folder, menu_env, 150, [&](int) {
-        if (!wait_for(started(2), 90) || !window.find(title)) return;
+        if (!wait_for(started(2), 90) || !window.find()) return;
         std::this_thread::sleep_for(std::chrono::seconds(3));
         size = window.geometry();
         window.keys({"F2", "Down", "Return", "u", "Return"});
@@ -490,6 +501,8 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
     same_map(first, second, console.substr(console.rfind("=== args:")));
     EXPECT_EQ(second[41], 1);
     EXPECT_EQ(second[42], 3);
+    std::printf("%s: quit to the shell after %.2f s, to the menu after %.2f s\n", engine.c_str(), first_quit,
+                menu_back);
     EXPECT_GE(menu_back, 0.0) << "the menu did not come back";
     EXPECT_LT(menu_back, 3.0) << "the menu came back only after " << menu_back << " s";
     EXPECT_EQ(size, "640x480") << "the player's window size";
