@@ -21,21 +21,17 @@ void Selector::Build(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol
     TDText(STEXT);
 }
 
-void Selector::Select() {
-    SetAttrib(1, ATTR_STYLE);
+void Selector::Mark(unsigned s, int colour) {
+    SetAttrib(s, ATTR_STYLE);
     const int r = GetAttrib(ATTR_DEPTH) - 1;
-    setfillstyle(1, 0);
-    setcolor(0);
+    setfillstyle(1, colour);
+    setcolor(colour);
     fillellipse(GetAttrib(ATTR_LEFT), GetAttrib(ATTR_TOP), r, r);
 }
 
-void Selector::UnSelect() {
-    SetAttrib(0, ATTR_STYLE);
-    const int r = GetAttrib(ATTR_DEPTH) - 1;
-    setfillstyle(1, 15);
-    setcolor(15);
-    fillellipse(GetAttrib(ATTR_LEFT), GetAttrib(ATTR_TOP), r, r);
-}
+void Selector::Select() { Mark(1, 0); }
+
+void Selector::UnSelect() { Mark(0, 15); }
 
 unsigned Selector::Status() { return static_cast<unsigned>(GetAttrib(ATTR_STYLE)); }
 

@@ -19,4 +19,8 @@ public:
     // Signed, exclusive bounds: left-(d+2) < MX < left+textwidth(label),
     // top-(d+2) < MY < top+height+d+2, measured in the text settings in force.
     int ChkMousePos(int MX, int MY) override;
+
+private:
+    // Style `s`, and the dot inside the ring in colour `colour`.
+    void Mark(unsigned s, int colour);
 };

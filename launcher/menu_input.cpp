@@ -180,6 +180,14 @@ void Cycle(Selector* group, int count) {
     }
 }
 
+// A list key: the arrow button it stands for is pressed and the list moves
+// (`action` as ListBox::MoveSel takes it).
+void Move_List(Button* arrow, int action, int& OK) {
+    arrow->PressButton();
+    LBox->MoveSel(action);
+    OK = 1;
+}
+
 // Keys are told by scan code (high byte) or by character (low byte). The
 // three chains below are independent: one key may be acted on by each of
 // them in turn (a code whose scan and character both match).
@@ -188,33 +196,21 @@ void Handle_Key(int& key, int& OK) {
     const int ch = key & 0xFF;
 
     if (scan == 0x47) {  // Home
-        UBtn->PressButton();
-        LBox->MoveSel(5);
-        OK = 1;
+        Move_List(UBtn, 5, OK);
     } else if (scan == 0x4F) {  // End
-        DBtn->PressButton();
-        LBox->MoveSel(6);
-        OK = 1;
+        Move_List(DBtn, 6, OK);
     }
 
     if (scan == 0x48) {  // Up
-        UBtn->PressButton();
-        LBox->MoveSel(1);
-        OK = 1;
+        Move_List(UBtn, 1, OK);
     } else if (scan == 0x50) {  // Down
-        DBtn->PressButton();
-        LBox->MoveSel(2);
-        OK = 1;
+        Move_List(DBtn, 2, OK);
     }
 
     if (scan == 0x49) {  // Page Up
-        UBtn->PressButton();
-        LBox->MoveSel(3);
-        OK = 1;
+        Move_List(UBtn, 3, OK);
     } else if (scan == 0x51) {  // Page Down
-        DBtn->PressButton();
-        LBox->MoveSel(4);
-        OK = 1;
+        Move_List(DBtn, 4, OK);
     } else if (ch == 13) {  // Enter
         EBtn->PressButton();
         delay(300);
