@@ -2,8 +2,14 @@
 // only of the very file examined, copies kept, modes under the umask, reads
 // that never wait on a pipe; and the stamp that tells an edited file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +19,15 @@
 #include "user_files.h"
 
 namespace fs = std::filesystem;
+
+// The kernel's randomness, or zeros while a test wants to know the names of
+// temporary files in advance (this definition stands in for the C library's).
+static bool g_zero_random = false;
+extern "C" ssize_t getrandom(void* buf, size_t n, unsigned flags) {
+    if (!g_zero_random) return ::syscall(SYS_getrandom, buf, n, flags);
+    std::memset(buf, 0, n);
+    return static_cast<ssize_t>(n);
+}
 
 namespace {
 
@@ -119,6 +134,23 @@ TEST_F(Dir, AReplacementTakesOnlyTheFileExaminedUnchanged) {
     }
     EXPECT_EQ(others(t.path(), {"A", "A.tarnwick-old", "A.tarnwick-old.2"}), std::vector<std::string>{});
 
+    // Edited past the part that was read, the size kept and within the same
+    // second: the time's nanoseconds tell it.
+    t.write("L", std::string(5000, 'x'));
+    const setup::Existing long_file = examined("L");
+    {
+        std::fstream f(t / "L", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4000);
+        f << 'y';
+    }
+    timespec times[2] = {{0, UTIME_OMIT}, long_file.st.st_mtim};
+    times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, (t / "L").c_str(), times, 0), 0);
+    EXPECT_NE(setup::place(dir, "L", "new", 0644, long_file, setup::OldFile::Remove).find("L changed while"),
+              std::string::npos);
+    EXPECT_EQ(read_host_file(t / "L").substr(4000, 1), "y");
+    fs::remove(t / "L");
+
     // Taking a name away: the same rule.
     t.write("C", "ours");
     setup::Existing c = examined("C");
@@ -129,6 +161,39 @@ TEST_F(Dir, AReplacementTakesOnlyTheFileExaminedUnchanged) {
     ASSERT_EQ(setup::take_away(dir, examined("C"), setup::OldFile::Keep, &kept), "");
     EXPECT_FALSE(fs::exists(t / "C"));
     EXPECT_EQ(read_host_file(t / kept), "the user's");
+    // Gone meanwhile: said, never taken for done.
+    t.write("D", "ours");
+    const setup::Existing d = examined("D");
+    fs::remove(t / "D");
+    EXPECT_NE(setup::take_away(dir, d, setup::OldFile::Remove).find("D changed while"), std::string::npos);
+}
+
+TEST_F(Dir, ATemporaryFileIsAlwaysANewOne) {
+    // Whatever stands at the temporary name, a link to a file of the user's
+    // here, is never opened: every try finds the name taken.
+    t.write("MINE", "the user's");
+    ASSERT_EQ(::link((t / "MINE").c_str(), (t / ".tarnwick-setup-AAAAAAAAAAAA").c_str()), 0);
+    g_zero_random = true;
+    const std::string why = setup::place(dir, "F", "ours", 0644, {}, setup::OldFile::Remove);
+    g_zero_random = false;
+    EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
+    EXPECT_EQ(read_host_file(t / "MINE"), "the user's");
+    EXPECT_FALSE(fs::exists(t / "F"));
+}
+
+TEST_F(Dir, AWriteThatFailsLeavesNoTemporaryFile) {
+    // A file size limit makes the write fail (EFBIG) after the file was made.
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const struct rlimit small = {4, old_limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string why = setup::place(dir, "F", "longer than four bytes", 0644, {}, setup::OldFile::Remove);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
+    EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
+    EXPECT_EQ(others(t.path(), {}), std::vector<std::string>{});
 }
 
 TEST_F(Dir, ExaminingNeverFollowsALinkNorWaitsOnAPipe) {

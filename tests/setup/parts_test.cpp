@@ -84,6 +84,11 @@ TEST(WadKind, TheHeaderDecides) {
     }
     EXPECT_EQ(setup::wad_kind(t / "missing.wad"), setup::WadKind::Other);
     EXPECT_EQ(setup::wad_kind(t.make_dir("folder.wad")), setup::WadKind::Other);
+    // A pipe nobody writes to is never waited on (the alarm ends a test that waits).
+    ASSERT_EQ(::mkfifo((t / "pipe.wad").c_str(), 0644), 0);
+    ::alarm(10);
+    EXPECT_EQ(setup::wad_kind(t / "pipe.wad"), setup::WadKind::Other);
+    ::alarm(0);
 }
 
 TEST(Iwads, LevelsByTheDirectorysNames) {

@@ -201,4 +201,11 @@ TEST_F(Home, OwnFilesAreRewrittenOthersOnlyWithForce) {
     const ProgramRun blocked = setup({"--force"});
     EXPECT_EQ(blocked.exit_code, 1);
     EXPECT_NE(blocked.err.find("DOOM.EXE is a folder"), std::string::npos) << blocked.err;
+    // Nor is a file taken for the add-ons folder.
+    fs::remove(folder + "/DOOM.EXE");
+    fs::rename(folder + "/ADDONS", folder + "/MINE");
+    t.write("home/DOOM/addons", "not a folder");
+    const ProgramRun no_folder = setup({"--force"});
+    EXPECT_EQ(no_folder.exit_code, 1);
+    EXPECT_NE(no_folder.err.find("addons is no folder; move it away first"), std::string::npos) << no_folder.err;
 }

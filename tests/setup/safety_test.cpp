@@ -115,6 +115,14 @@ TEST_F(Safety, AFolderOrFileAnotherUserCouldChangeIsRefusedWithTheFix) {
              ::chmod((f + "/TARNWICK.INI").c_str(), 0666);
          },
          {"TARNWICK.INI may be written by its group and others (mode 0666)"}},
+        // Its own stamped file is no longer only the user's once others may write it.
+        {t / "home/stamped",
+         [](const std::string& f) {
+             fs::create_directory(f);
+             std::ofstream(f + "/TARNWICK.INI") << setup::stamped(setup::ini_text("C:\\STAMPED", "C:\\STAMPED\\ADDONS"));
+             ::chmod((f + "/TARNWICK.INI").c_str(), 0664);
+         },
+         {"TARNWICK.INI may be written by its group (mode 0664)"}},
         {t / "home/addons",
          [](const std::string& f) {
              fs::create_directories(f + "/ADDONS");
@@ -136,6 +144,24 @@ TEST_F(Safety, AFolderOrFileAnotherUserCouldChangeIsRefusedWithTheFix) {
         EXPECT_NE(read_host_file(c.folder + "/DOOM.EXE").find("exec "), std::string::npos);
     }
     EXPECT_EQ(read_host_file(t / "home/ini/TARNWICK.INI.tarnwick-old"), "DoomDir=C:\\INI\n");
+    EXPECT_TRUE(fs::exists(t / "home/stamped/TARNWICK.INI.tarnwick-old"));
+
+    // The same for the folder of desktop entries, and for an MS-DOS game kept as it is.
+    const std::string apps = t.make_dir("home/.local/share/applications");
+    ::chmod(apps.c_str(), 0777);
+    ProgramRun refused = setup({"--desktop", t / "home/desk"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("applications may be written by its group and others"), std::string::npos) << refused.err;
+    EXPECT_TRUE(fs::is_empty(apps));
+    ::chmod(apps.c_str(), 0755);
+    const std::string game = t.write("home/dosgame/DOOM.EXE", std::string("MZ\x90\0", 4));
+    ::chmod(game.c_str(), 0666);
+    refused = setup({t / "home/dosgame"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("DOOM.EXE may be written by its group and others (mode 0666): another user could"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(t / "home/dosgame/TARNWICK.INI"));
     bashrc_untouched();
 }
 
