@@ -451,10 +451,14 @@ const EndScreen* end_screen_of(const std::string& engine) {
 }  // namespace
 
 std::string shim_text(const std::string& engine, const std::string& iwad) {
-    const std::string head = std::string("#!/bin/sh\n# ") + kMarker +
-                             ": starts the engine with the IWAD and the menu's arguments.\n";
+    const std::string what = std::string("# ") + kMarker + ": starts the engine with the IWAD and the menu's arguments.\n";
     const EndScreen* end = end_screen_of(engine);
-    if (end == nullptr) return head + "exec " + sh_quote(engine) + " -iwad " + sh_quote(iwad) + " \"$@\"\n";
+    if (end == nullptr) return "#!/bin/sh\n" + what + "exec " + sh_quote(engine) + " -iwad " + sh_quote(iwad) + " \"$@\"\n";
+    // bash, not sh: dash can lose the game's status when a trapped signal
+    // cuts its wait short, or when one comes while the game is being forked,
+    // and then reports a stopped game as one that ended with 0. bash is part
+    // of every Debian system.
+    const std::string head = "#!/bin/bash\n" + what;
     const std::string file = end->file;
     // The game runs in the background so that stop requests reach it (a
     // shell holds its traps while a command runs in the foreground); there

@@ -98,7 +98,7 @@ TEST_F(Home, AFolderWithALongNameRunsTheEngineWithTheIwadAndTheMenusArguments) {
               "AddOns=C:\\MYGAME~1\\DOOM\\ADDONS\n"));
     const std::string shim = read_host_file(folder + "/DOOM.EXE");
     EXPECT_EQ(setup::origin_of(shim), setup::Origin::Made) << shim;
-    EXPECT_EQ(shim.rfind("#!/bin/sh\n# Made by tarnwick-setup (check ", 0), 0u) << shim;
+    EXPECT_EQ(shim.rfind("#!/bin/bash\n# Made by tarnwick-setup (check ", 0), 0u) << shim;
     EXPECT_NE(shim.find("): starts the engine with the IWAD and the menu's arguments.\n"), std::string::npos) << shim;
     EXPECT_NE(shim.find("\nengine='" + t / "bin/chocolate-doom" + "'\niwad='" + t / "wads/it'\\''s doom2.wad" +
                         "'\n"), std::string::npos) << shim;
