@@ -252,8 +252,11 @@ int Backend::wait_events(std::int64_t ms) {
     const std::int64_t frame = window_->until_frame();
     if (frame >= 0) ms = std::min(ms, (frame + 999) / 1000);
     SDL_Event e;
-    if (ms <= 0 || !sdl::api().WaitEventTimeout(&e, static_cast<int>(ms))) return 0;
+    if (ms <= 0) return 0;
+    const int got = sdl::api().WaitEventTimeout(&e, static_cast<int>(ms));
     // Waiting took in everything the window system had.
+    pumped_us_ = now_us();
+    if (got == 0) return 0;
     handle_event(e);
     return 1 + drain(false);
 }
@@ -270,6 +273,8 @@ void Backend::wait_for_event() {
         SDL_Event e;
         const int got = frame < 0 ? sdl::api().WaitEvent(&e)
                                   : sdl::api().WaitEventTimeout(&e, static_cast<int>((frame + 999) / 1000));
+        // Waiting took in everything the window system had.
+        pumped_us_ = now_us();
         if (got != 0) {
             handle_event(e);
             drain(false);

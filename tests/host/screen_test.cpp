@@ -42,6 +42,43 @@ TEST_F(Screen, ThePointerIsDrawnOverTheShownImageOnly) {
     EXPECT_EQ(out[0], 0xAAAAAAu);
 }
 
+TEST(ScreenParts, ThePictureLiesCentredAtTheLargestWholeScaleThatFits) {
+    struct Case {
+        int w, h, scale, x, y;
+    };
+    const Case cases[] = {
+        {640, 480, 1, 0, 0},       {1280, 960, 2, 0, 0},     {1300, 1000, 2, 10, 20}, {1279, 959, 1, 319, 239},
+        {2000, 960, 2, 360, 0},    {1920, 1080, 2, 320, 60}, {500, 400, 1, -70, -40},
+    };
+    for (const Case& c : cases) {
+        const video_sdl::Layout l = video_sdl::Layout::of(c.w, c.h);
+        EXPECT_EQ(l.scale, c.scale) << c.w << "x" << c.h;
+        EXPECT_EQ(l.x, c.x) << c.w << "x" << c.h;
+        EXPECT_EQ(l.y, c.y) << c.w << "x" << c.h;
+    }
+}
+
+TEST(ScreenParts, TheDifferenceOfTwoScreensHoldsEveryChangedPixel) {
+    fb::Pixels a{}, b{};
+    EXPECT_TRUE(fb::difference(a, b).empty());
+    b[5 * 640 + 7] = 3;
+    b[7 * 640 + 10] = 15;
+    b[7 * 640 + 630] = 15;
+    b[9 * 640 + 2] = 1;
+    const fb::Area d = fb::difference(a, b);
+    EXPECT_EQ(d.x, 2);
+    EXPECT_EQ(d.y, 5);
+    EXPECT_EQ(d.w, 629);
+    EXPECT_EQ(d.h, 5);
+    b = a;
+    b[479 * 640] = 2;
+    const fb::Area corner = fb::difference(a, b);
+    EXPECT_EQ(corner.x, 0);
+    EXPECT_EQ(corner.y, 479);
+    EXPECT_EQ(corner.w, 1);
+    EXPECT_EQ(corner.h, 1);
+}
+
 TEST_F(Screen, TheBackendIsChosenByTarnwickVideo) {
     std::string why;
     EXPECT_EQ(video::probe(why), 0);
