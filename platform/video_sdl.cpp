@@ -361,10 +361,12 @@ bool Backend::poll(host::Poll what) {
     // The program's round of polls (mouse, then keyboard) comes within
     // microseconds: the window system is asked at most once a millisecond
     // (a wait asks it anyway).
-    if (drain(now_us() - pumped_us_ >= 1000) > 0 || mousedrv::news() != mouse_news_) {
+    if (drain(now_us() - pumped_us_ >= 1000) > 0 || mousedrv::news() != mouse_news_ ||
+        kbd::waiting() != keys_seen_) {
         asked_ = 0;
         mouse_news_ = mousedrv::news();
     }
+    keys_seen_ = kbd::waiting();
     show_if_due();
     // A key to take, or the first time the program asks for this since the
     // last news: it gets an answer at once.
@@ -377,6 +379,7 @@ bool Backend::poll(host::Poll what) {
     wait_for_event();
     asked_ = kind;
     mouse_news_ = mousedrv::news();
+    keys_seen_ = kbd::waiting();
     show_if_due();
     return true;
 }

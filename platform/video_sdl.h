@@ -91,6 +91,9 @@ private:
     unsigned asked_ = 0;
     std::int64_t pumped_us_ = 0;  // when the window system was last asked for events
     std::uint64_t mouse_news_ = 0;
+    // Keys in the keyboard buffer at the last poll: one taken since is news,
+    // so keys that arrived together are all served without a further event.
+    std::size_t keys_seen_ = 0;
 };
 
 // The one window backend.

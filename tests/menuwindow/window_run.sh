@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs the menu in an Xvfb window: Down, Enter (the fake game runs), then End
-# and Esc in the menu that comes back. Checks the game's arguments, the
+# and Esc in the menu that comes back; then a second run with keys typed in
+# one burst, all waiting at once. Checks the game's arguments, the
 # window's title naming the long host name of the last add-on, the closing
 # notice and exit code 0.
 set -u
@@ -55,15 +56,19 @@ xvfb_pid=$!
 wait_for 100 test -s "$root/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$root/display")"
 
-(
+start_menu() {
+    rm -f "$root/game.log"
+    (
     cd "$root/C" || exit 125
     unset TARNWICK_VIDEO TARNWICK_SCRIPT TARNWICK_MOUSE WAYLAND_DISPLAY FAKE_DOOM_EXIT FAKE_DOOM_SIGNAL
     export TARNWICK_DRIVE_C="$root/C" FAKE_DOOM_LOG="$root/game.log" SDL_VIDEODRIVER=x11
     # For sanitizer builds: leaks inside the system's desktop libraries are not ours.
     export LSAN_OPTIONS="suppressions=$here/../../tools/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     exec "$tarnwick" </dev/null >"$root/stdout" 2>"$root/stderr"
-) &
-prog_pid=$!
+    ) &
+    prog_pid=$!
+}
+start_menu
 
 # Types keys into the menu's window once it is shown.
 type_keys() {
@@ -111,4 +116,26 @@ arg=1
 end"
 [ "$(cat "$root/game.log")" = "$expected" ] || fail "unexpected game arguments"
 grep -q 'Press any KEY to continue...' "$root/stdout" || fail "no closing notice"
+
+# Keys that arrive together wait in the keyboard buffer together: each is
+# taken without a further event. The program is stopped while they are typed,
+# so that it reads them all at once (Level 1 + 4 = Level 5, then the game).
+start_menu
+type_burst() {
+    local wid
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --class '^tarnwick$' | head -n1)
+    [ -n "$wid" ] || return 1
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    sleep 0.5
+    kill -STOP "$prog_pid"
+    xdotool key --delay 0 "$@"
+    sleep 0.3
+    kill -CONT "$prog_pid"
+}
+type_burst l l l l Down Return || fail "no menu window (second run)"
+wait_for 200 grep -qs '^end$' "$root/game.log" || fail "keys typed in one burst did not all reach the menu"
+grep -qx 'arg=5' "$root/game.log" || fail "keys typed in one burst: not Level 5"
+kill "$prog_pid" 2>/dev/null
+wait "$prog_pid" 2>/dev/null
+prog_pid=""
 echo "PASS"
