@@ -154,6 +154,15 @@ std::string menu_command(const std::string& beside, const Getenv& env) {
     return shell_word(beside);
 }
 
+// The desktop entries' start-menu of the installation `menu` belongs to
+// (GAMES/tarnwick, LIBEXEC/tarnwick/start-menu under one prefix), "" when
+// there is none.
+std::string start_menu_beside(const std::string& menu) {
+    if (menu.empty()) return {};
+    const fs::path start = (fs::path(menu).parent_path().parent_path() / "libexec/tarnwick/start-menu");
+    return ::access(start.c_str(), X_OK) == 0 ? start.string() : std::string();
+}
+
 bool same_dos_name(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -461,7 +470,14 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
         const fs::path apps_path =
             (data_home && !data_home->empty() ? fs::path(*data_home) : fs::path(home) / ".local/share") /
             "applications";
-        const std::string program = menu.empty() ? "tarnwick" : menu;
+        // An installed menu has start-menu beside it, which keeps the terminal
+        // open when the menu ends with an error; else the menu itself.
+        std::string program = menu.empty() ? "tarnwick" : menu;
+        std::string option;
+        if (const std::string start = start_menu_beside(menu); !start.empty()) {
+            program = start;
+            option = "--here";
+        }
         for (const std::string& text : {folder_path.string(), program})
             if (std::string p = desktop_problem(text); !p.empty()) return fail(s, p + "; no desktop entry made");
         bool made = false;
@@ -470,7 +486,7 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
         if (!o.force)
             if (std::string r = folder_refusal(apps, "a desktop entry"); !r.empty()) return fail(s, r);
         targets.push_back({&apps, desktop_file_name(folder_path.string(), home),
-                           desktop_text(folder_path.string(), program, "tarnwick"), 0644, {}, {}});
+                           desktop_text(folder_path.string(), program, "tarnwick", option), 0644, {}, {}});
     }
     std::vector<std::string> app_names;
     if (o.desktop)

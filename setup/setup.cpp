@@ -538,7 +538,8 @@ std::string desktop_exec_arg(const std::string& arg) {
     return desktop_string(word);
 }
 
-std::string desktop_text(const std::string& folder, const std::string& program, const std::string& icon) {
+std::string desktop_text(const std::string& folder, const std::string& program, const std::string& icon,
+                         const std::string& option) {
     const std::string name = fs::path(folder).filename().string();
     return "# " + std::string(kMarker) + "\n"
            "[Desktop Entry]\n"
@@ -546,7 +547,7 @@ std::string desktop_text(const std::string& folder, const std::string& program, 
            "Name=The Tarnwick! (" + desktop_string(name) + ")\n"
            "GenericName=DOOM launcher\n"
            "Comment=Start DOOM with the add-ons in " + desktop_string(folder) + "\n"
-           "Exec=" + desktop_exec_arg(program) + "\n"
+           "Exec=" + desktop_exec_arg(program) + (option.empty() ? "" : " " + desktop_exec_arg(option)) + "\n"
            "Path=" + desktop_string(folder) + "\n"
            "Icon=" + desktop_string(icon) + "\n"
            "Terminal=true\n"

@@ -121,8 +121,10 @@ std::string dos_path_of(const std::string& folder, const std::string& home, std:
 std::string ini_text(const std::string& doom_dir, const std::string& add_ons);
 std::string shim_text(const std::string& engine, const std::string& iwad);
 
-// The desktop entry for a DOOM folder: starts `program` there.
-std::string desktop_text(const std::string& folder, const std::string& program, const std::string& icon);
+// The desktop entry for a DOOM folder: starts `program` there, with `option`
+// as its one argument unless that is empty.
+std::string desktop_text(const std::string& folder, const std::string& program, const std::string& icon,
+                         const std::string& option = {});
 // Its file name: "tarnwick-" and the folder's path from `home` (or "tarnwick--"
 // and the path from /), folders joined by '-', ASCII letters and digits kept,
 // '_' written "__" and every other byte '_' and two hex digits: each folder

@@ -261,3 +261,34 @@ TEST_F(PackagedDesktopEntry, WithoutADoomFolderItSaysToRunTarnwickSetup) {
     EXPECT_FALSE(fs::exists(t / "engine.log"));
     EXPECT_FALSE(fs::exists(t / "home/DOOM"));
 }
+
+TEST_F(PackagedDesktopEntry, AFoldersOwnEntryOpensItThereAndKeepsAnErrorOnScreen) {
+    const ProgramRun made = run_program({kRoot + "/usr/games/tarnwick-setup", "--desktop", "games/doom"}, t / "home",
+                                        {{"HOME", t / "home"}, {"PATH", t / "bin:/usr/bin:/bin"},
+                                         {"DOOMWADDIR", t / "wads"}, {"DOOMWADPATH", std::nullopt},
+                                         {"XDG_DATA_HOME", std::nullopt}, {"XDG_DATA_DIRS", t / "none"}},
+                                        60);
+    ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+    const std::string entry = read_host_file(t / "home/.local/share/applications/tarnwick-games-doom.desktop");
+    const auto exec = entry_value(entry, "Exec");
+    const auto path = entry_value(entry, "Path");
+    ASSERT_TRUE(exec.has_value() && path.has_value()) << entry;
+    EXPECT_EQ(*path, t / "home/games/doom");
+    const auto argv = exec_argv(*exec);
+    ASSERT_TRUE(argv.has_value()) << *exec;
+    EXPECT_EQ(*argv, (std::vector<std::string>{kRoot + "/usr/libexec/tarnwick/start-menu", "--here"}));
+
+    // Started as a desktop starts it, in its Path: no add-on yet, so the
+    // menu's error stays until a key.
+    const TerminalRun failed = run_in_terminal(*argv, *path, env, {kClosePrompt});
+    EXPECT_EQ(failed.exit_code, 1) << failed.screen;
+    EXPECT_NE(failed.screen.find("Wad Files not found"), std::string::npos) << failed.screen;
+    EXPECT_EQ(failed.keys, 1) << failed.screen;
+
+    // With an add-on the game runs in that folder, and nothing waits after the menu's notice.
+    t.write("home/games/doom/ADDONS/alpha.wad", "PWAD");
+    const TerminalRun played = run_in_terminal(*argv, *path, env, {kClosePrompt, "Press any KEY to continue..."});
+    EXPECT_EQ(played.exit_code, 0) << played.screen;
+    EXPECT_EQ(played.screen.find(kClosePrompt), std::string::npos) << played.screen;
+    EXPECT_EQ(read_host_file(t / "engine.log").rfind("cwd=" + t / "home/games/doom" + "\n", 0), 0u);
+}
