@@ -152,8 +152,13 @@ TEST_F(Screen, APollAskedAgainWithNothingNewSleepsUntilTheNextEvent) {
     call(0);
     video_sdl::backend().pause(20);  // the first frame is out; nothing is queued
 
+    // The event is sent a while after the first round is over, so a slow
+    // first round cannot be taken for one that waited; a first round that
+    // does wait gets it after two seconds.
+    std::atomic<bool> first_round_done{false};
     std::atomic<bool> sent{false};
     std::thread later([&] {
+        for (int i = 0; i < 2000 && !first_round_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         sent = true;
         SDL_Event e{};
@@ -167,6 +172,7 @@ TEST_F(Screen, APollAskedAgainWithNothingNewSleepsUntilTheNextEvent) {
     EXPECT_EQ(call(3).cx, 320);
     EXPECT_EQ(bioskey(1), 0);
     EXPECT_FALSE(sent) << "the first round does not wait";
+    first_round_done = true;
     const MouseRegs r = call(3);
     EXPECT_TRUE(sent) << "the second read waited for the event";
     EXPECT_EQ(r.cx, 30);
