@@ -17,6 +17,8 @@
 //                        when the next frame was shown. Ends at the end of
 //                        its input.
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -77,10 +79,27 @@ std::mutex g_lock;
 std::deque<std::string> g_lines;
 std::atomic<bool> g_input_ended{false};
 
+// SDL wakes a waiting program by a message to its window, sent from the
+// thread that adds the event. Held by that thread while it wakes the program
+// and by the program while it closes and opens the window again, so the
+// message is never sent to a window being closed.
+std::mutex g_window_lock;
+
 void wake() {
+    std::lock_guard<std::mutex> hold(g_window_lock);
     SDL_Event e{};
     e.type = SDL_USEREVENT;
     sdl::api().PushEvent(&e);
+}
+
+// The message goes on a connection of its own, so the server may still take
+// it after the window closed that it was sent to: that error is harmless.
+// Any other goes to Xlib's handler, which ends the program.
+XErrorHandler g_xlib_errors = nullptr;
+
+int ignore_late_wakeup(Display* display, XErrorEvent* e) {
+    if (e->request_code == X_SendEvent && e->error_code == BadWindow) return 0;
+    return g_xlib_errors(display, e);
 }
 
 void read_input() {
@@ -117,6 +136,7 @@ bool read_commands(std::deque<std::string>& lines) {
 
 int main(int argc, char** argv) {
     const bool measure = argc > 1 && std::strcmp(argv[1], "measure") == 0;
+    g_xlib_errors = XSetErrorHandler(ignore_late_wakeup);
     if (mouse(0).ax != 0xFFFF || !open_screen()) {
         std::printf("no screen: %s\n", grapherrormsg(grNotDetected).c_str());
         return 1;
@@ -129,6 +149,7 @@ int main(int argc, char** argv) {
         if (!read_commands(cmds)) break;
         for (const std::string& cmd : cmds) {
             if (cmd.rfind("reopen", 0) == 0) {
+                std::lock_guard<std::mutex> hold(g_window_lock);
                 closegraph();
                 if (!open_screen()) return 1;
             } else if (cmd == "state") {
