@@ -208,13 +208,15 @@ TEST_F(Safety, LinksAnotherUserPlantsNeverLeadAWriteOutOfTheFolder) {
     });
     for (int i = 0; i < 30; ++i) {
         // A run the racer beats says so: it never reports success for a
-        // folder whose file is not the one it made.
+        // folder whose file is not the one it made. The racer wins either
+        // after the file was put in place or while an old one was examined.
         const ProgramRun r = setup({"--force", race});
         if (r.exit_code == 0) {
             EXPECT_EQ(setup::origin_of(read_host_file(race + "/DOOM.EXE")), setup::Origin::Made);
         } else {
             EXPECT_EQ(r.exit_code, 1);
-            EXPECT_NE(r.err.find("was replaced by someone else while tarnwick-setup wrote it"), std::string::npos)
+            EXPECT_TRUE(r.err.find("was replaced by someone else while tarnwick-setup wrote it") != std::string::npos ||
+                        r.err.find("changed while tarnwick-setup ran; left as it is") != std::string::npos)
                 << r.err;
         }
     }
