@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,13 @@ timespec at(std::int64_t ns) { return timespec{static_cast<time_t>(ns / kSecond)
 struct FakeStampAndClock {
     host_fs::Stamp stamp;
     timespec now{};
+    std::function<void()> on_stamp;  // runs as the stamp is read
     FakeStampAndClock() {
         host_fs::CacheInputs in;
         in.stamp = [this](const std::string& folder, host_fs::Stamp* out) {
             if (int error = host_fs::host_cache_inputs().stamp(folder, out)) return error;
             *out = stamp;
+            if (on_stamp) on_stamp();
             return 0;
         };
         in.now = [this] { return now; };
@@ -164,4 +167,21 @@ TEST(HostFsCache, ListingKeptOnlyWhileTheFolderIsProvablyUnchanged) {
             EXPECT_TRUE(second->find_host("link.wad")->is_dir);
         }
     }
+}
+
+// The clock is read before the folder: a clock read after it could take a
+// change made meanwhile, in the tick of the stamp, for settled.
+TEST(HostFsCache, TheClockIsReadBeforeTheFolder) {
+    TempDir t;
+    const std::string folder = t.make_dir("f");
+    FakeStampAndClock fake;
+    fake.stamp.ctime = fake.stamp.mtime = at(kFine);
+    fake.now = at(kFine);
+    fake.on_stamp = [&] { fake.now = at(kFine + kSecond); };
+    ASSERT_NE(host_fs::cached_list(folder), nullptr);
+    t.write("f/new.wad", "n");
+    fake.on_stamp = nullptr;
+    const auto second = host_fs::cached_list(folder);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(lists(*second, "new.wad"));
 }
