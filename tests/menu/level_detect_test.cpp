@@ -220,6 +220,8 @@ TEST_F(Detection, NamesInTheLastTwoHundredBytesAndOnlyThere) {
         {"a file of 199 bytes", "E2M7" + std::string(195, 'x'), {0, 0}},
         {"the first of two names", ending("E1M2" + std::string(50, 'x') + "E3M4", 100), {1, 2}},
         {"the first name is no level of the menu", ending("EXM1E1M2", 100), {0, 0}},
+        {"a WAD without a map whose end names E4M1", make_wad("PWAD", graphics_lumps(2)) + ending("E4M1", 100),
+         {0, 0}},
         {"lower case", ending("e1m1", 100), {0, 0}},
     };
     for (const Case& c : cases) {
