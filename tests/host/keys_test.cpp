@@ -64,7 +64,9 @@ TEST_F(Keys, EveryKindOfKeyGivesItsPcCode) {
         {"a on a French keyboard (the Q key)", SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, "a", 0x1E61},
         {"@ by AltGr+Q on a German keyboard", SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, "@", 0x0340},
         {"e acute", SDL_SCANCODE_2, SDLK_2, KMOD_NONE, "\xC3\xA9", 0x0382},
+        {"Ctrl+A", SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, nullptr, 0x1E01},
         {"Ctrl+C", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, nullptr, 0x2E03},
+        {"Ctrl+Z", SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, nullptr, 0x2C1A},
         {"Ctrl+E, should the desktop send its text", SDL_SCANCODE_E, SDLK_e, KMOD_LCTRL, "e", 0x1205},
         {"a character outside Latin-1: the scan code alone", SDL_SCANCODE_1, SDLK_1, KMOD_NONE, "\xE3\x84\x85",
          0x0200},
@@ -261,6 +263,26 @@ TEST_F(Keys, KeysWithoutTextOrCodeTypeNothing) {
     // A dead key makes no text by itself; the next key brings the composed character.
     EXPECT_TRUE(press(SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_NONE, nullptr).empty());
     EXPECT_EQ(press(SDL_SCANCODE_E, SDLK_e, KMOD_NONE, "\xC3\xAA"), std::vector<int>{0x1288});
+}
+
+// Text that no key press brought (an input method's) has no scan code; of
+// two characters one key brought, only the first is the key's.
+TEST_F(Keys, TextWithoutItsKeyPressHasNoScanCode) {
+    const auto text_alone = [](const char* utf8) {
+        video_sdl::backend().handle_event(text_input(utf8));
+        video_sdl::backend().end_of_events();
+        std::vector<int> codes;
+        while (kbd::waiting() > 0) codes.push_back(bioskey(0));
+        return codes;
+    };
+    EXPECT_EQ(press(SDL_SCANCODE_E, SDLK_e, KMOD_NONE, "e"), std::vector<int>{0x1265});
+    EXPECT_EQ(text_alone("\xC3\xA9"), std::vector<int>{0x0082});
+    EXPECT_EQ(text_alone("\xE2\x82\xAC"), std::vector<int>{}) << "a euro sign, which code page 437 lacks";
+    EXPECT_EQ(text_alone("a"), std::vector<int>{0x1E61});
+    EXPECT_EQ(press(SDL_SCANCODE_2, SDLK_2, KMOD_NONE, "\xC3\xA9\xC3\xBC"), (std::vector<int>{0x0382, 0x0081}));
+    // After a key whose text is swallowed (Alt+E), text alone still comes.
+    EXPECT_EQ(press(SDL_SCANCODE_E, SDLK_e, KMOD_LALT, "e"), std::vector<int>{0x1200});
+    EXPECT_EQ(text_alone("\xC3\xA9"), std::vector<int>{0x0082});
 }
 
 TEST_F(Keys, TwoKeysInOneBatchKeepTheirOwnText) {
