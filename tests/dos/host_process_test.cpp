@@ -172,24 +172,49 @@ TEST(HostProcess, TheChildStartsWithNoSignalBlockedAndOnlyItsOwnIgnored) {
     for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) EXPECT_FALSE(has(ignored, sig)) << "ignored: " << sig;
 }
 
+namespace {
+
+// In a new session whose controlling terminal is a fresh pseudo-terminal:
+// children that change its settings and end in different ways. Exits with 0,
+// or with the number of the check that failed; a hang ends it by SIGALRM.
+[[noreturn]] void run_children_on_a_terminal() {
+    alarm(20);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || setsid() < 0) _exit(10);
+    const int tty = open(ptsname(master), O_RDWR);
+    if (tty < 0 || dup2(tty, STDIN_FILENO) < 0 || ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0) _exit(11);
+    struct termios before{};
+    tcgetattr(STDIN_FILENO, &before);
+    if ((before.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO)) _exit(12);
+    struct Case {
+        const char* script;
+        bool signalled;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"stty raw -echo; kill -KILL $$", true, true},
+        {"stty raw -echo; kill -TERM $PPID; sleep 5", true, true},
+        {"stty raw -echo; trap 'exit 0' TERM; kill -TERM $PPID; while :; do :; done", false, true},
+        {"stty -echo; exit 0", false, false},
+    };
+    int check = 20;
+    for (const Case& c : cases) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &before);
+        int spawn_errno = 0;
+        const int status = host_process::run("sh", {"sh", "-c", c.script}, "", true, &spawn_errno);
+        if (WIFSIGNALED(status) != c.signalled) _exit(check);
+        struct termios after{};
+        tcgetattr(STDIN_FILENO, &after);
+        if (((after.c_lflag & ECHO) != 0) != c.restored) _exit(check + 1);
+        check += 2;
+    }
+    _exit(0);
+}
+
+}  // namespace
+
+// After a child killed by a signal, or stopped at our request, the terminal's
+// settings come back; a child that ends by itself leaves them as it set them.
 TEST(HostProcess, TerminalSettingsComeBackAfterAChildKilledBySignal) {
-    // In a new session whose controlling terminal is a fresh pseudo-terminal.
-    EXPECT_EXIT(
-        {
-            const int master = posix_openpt(O_RDWR | O_NOCTTY);
-            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || setsid() < 0) _exit(10);
-            const int tty = open(ptsname(master), O_RDWR);
-            if (tty < 0 || dup2(tty, STDIN_FILENO) < 0 || ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0) _exit(11);
-            struct termios before{};
-            tcgetattr(STDIN_FILENO, &before);
-            if ((before.c_lflag & (ICANON | ECHO)) != (ICANON | ECHO)) _exit(12);
-            int spawn_errno = 0;
-            const int status = host_process::run("sh", {"sh", "-c", "stty raw -echo; kill -KILL $$"}, "",
-                                                     true, &spawn_errno);
-            if (!WIFSIGNALED(status)) _exit(13);
-            struct termios after{};
-            tcgetattr(STDIN_FILENO, &after);
-            _exit((after.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO) ? 0 : 14);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run_children_on_a_terminal(), ::testing::ExitedWithCode(0), "");
 }
