@@ -236,27 +236,25 @@ TEST(Faults, AListingErrorFailsTheScanNamingTheFolder) {
 TEST(Faults, AnAddOnThatCannotBeReadIsReportedAndTheGameIsTheSame) {
     FaultWorld w;
     const std::string wad = (w.addons() / "B.WAD").string();
-    for (const Fault& f : {Fault{"open", 1, EIO, "B.WAD"}, Fault{"read", 1, EIO, "B.WAD"}}) {
-        SCOPED_TRACE(f.func);
-        Faulted r = run_faulted(w, {f});
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_NE(r.err.find(wad + ": " + reason(EIO)), std::string::npos) << r.err;
-        ASSERT_EQ(r.games.size(), 1u);
-        EXPECT_EQ(r.games[0].args[5], wad);
-    }
-}
-
-// The same when the map marker is only in the WAD's directory, and reading
-// its header or its directory fails (the file's reads are its end, its
-// header, then the directory).
-TEST(Faults, AnAddOnWhoseDirectoryCannotBeReadIsReported) {
-    FaultWorld w;
-    const std::string wad = (w.addons() / "B.WAD").string();
-    w.add_wad("B.WAD", "PWAD" + le32(1) + le32(12) + le32(0) + le32(0) + std::string("E2M5\0\0\0\0", 8) +
-                           std::string(300, 'x'));
-    for (unsigned long call : {2, 3}) {
-        SCOPED_TRACE(call);
-        Faulted r = run_faulted(w, {{"read", call, EIO, "B.WAD"}});
+    // B.WAD names its level in its last bytes; the second form only in its
+    // directory, read after its end and its header.
+    const std::string directory_only = "PWAD" + le32(1) + le32(12) + le32(0) + le32(0) +
+                                       std::string("E2M5\0\0\0\0", 8) + std::string(300, 'x');
+    struct Case {
+        const char* what;
+        bool directory_only;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"open", false, {"open", 1, EIO, "B.WAD"}},
+        {"read of its end", false, {"read", 1, EIO, "B.WAD"}},
+        {"read of its header", true, {"read", 2, EIO, "B.WAD"}},
+        {"read of its directory", true, {"read", 3, EIO, "B.WAD"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.directory_only) w.add_wad("B.WAD", directory_only);
+        Faulted r = run_faulted(w, {c.fault});
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_NE(r.err.find(wad + ": " + reason(EIO)), std::string::npos) << r.err;
         ASSERT_EQ(r.games.size(), 1u);
