@@ -52,7 +52,8 @@ void Explain_No_Wads(const std::string& Wad_Dir, int error) {
     if (error == dos::ERR_INVALID_DRIVE) {
         text += " is on a drive that is not mapped";
     } else if (error == dos::ERR_NO_MORE_FILES) {
-        text += " holds no *.wad file" + Subfolders_With_Wads(folder);
+        const std::string below = Subfolders_With_Wads(folder);
+        text += " holds no *.wad file" + (below.empty() ? ": put the add-ons (.wad files) there" : below);
     } else {
         text += " does not exist";
     }

@@ -106,9 +106,9 @@ TEST_F(AddonsTest, NothingToListEndsTheProgram) {
         std::string dir, err;
     };
     const Case cases[] = {
-        {"C:\\NOWADS", "C:\\NOWADS (host path " + t / "NOWADS" + ") holds no *.wad file"},
-        {"EMPTY", "EMPTY (host path " + t / "EMPTY" + ") holds no *.wad file"},
-        {"", "C:\\ (host path " + t.path() + ") holds no *.wad file"},
+        {"C:\\NOWADS", "C:\\NOWADS (host path " + t / "NOWADS" + ") holds no *.wad file: put the add-ons (.wad files) there"},
+        {"EMPTY", "EMPTY (host path " + t / "EMPTY" + ") holds no *.wad file: put the add-ons (.wad files) there"},
+        {"", "C:\\ (host path " + t.path() + ") holds no *.wad file: put the add-ons (.wad files) there"},
         {"C:\\MISSING", "C:\\MISSING (host path " + t / "MISSING" + ") does not exist"},
         {"/home/u/wads", "/home/u/wads (host path " + t / "home/u/wads" +
                              ") does not exist (\"/home/u/wads\" looks like a Linux path)"},
