@@ -90,6 +90,19 @@ struct Backend::Window {
         return std::max<std::int64_t>(0, last_frame_us + frame_us - now_us());
     }
 
+    // Microseconds a wait for events may sleep before the changed screen is
+    // due; -1 when nothing changed. What was drawn is due at the next
+    // display refresh. A pointer that only moved is shown at the first
+    // wake-up after it (the next move brings one) and at the latest one
+    // refresh later, so a moving pointer costs no wake-ups of its own.
+    std::int64_t until_wake() {
+        const std::int64_t frame = until_frame();
+        if (frame <= 0 || force) return frame;
+        const bool drawn_since = fb::version() != shown_version &&
+                                 std::memcmp(fb::pixels().data(), shown_pixels.data(), shown_pixels.size()) != 0;
+        return drawn_since ? frame : frame + frame_us;
+    }
+
     // Maps the window created hidden, so that its first picture is the
     // program's and not a black one; takes the focus.
     void show() {
@@ -270,9 +283,10 @@ void Backend::wait_for_event() {
             show_if_due();
             continue;
         }
+        const std::int64_t wake = window_->until_wake();
         SDL_Event e;
-        const int got = frame < 0 ? sdl::api().WaitEvent(&e)
-                                  : sdl::api().WaitEventTimeout(&e, static_cast<int>((frame + 999) / 1000));
+        const int got = wake < 0 ? sdl::api().WaitEvent(&e)
+                                 : sdl::api().WaitEventTimeout(&e, static_cast<int>((wake + 999) / 1000));
         // Waiting took in everything the window system had.
         pumped_us_ = now_us();
         if (got != 0) {
