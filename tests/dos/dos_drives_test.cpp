@@ -96,6 +96,14 @@ TEST_F(DosDrivesTest, CurrentDriveHoldsTheHostFolderMostClosely) {
     EXPECT_EQ(dos::getcurdir(25), "");
 }
 
+TEST_F(DosDrivesTest, OfTwoDrivesOnTheSameFolderTheFirstLetterIsCurrent) {
+    drives.reset();
+    DosDrives twice({{'C', t / "d"}, {'D', t / "d"}}, t / "d/WORK");
+    EXPECT_EQ(dos::getdisk(), 2);
+    EXPECT_EQ(dos::getcurdir(), "WORK");
+    EXPECT_EQ(dos::dos_path_of(t / "d/WORK"), "C:\\WORK");
+}
+
 TEST_F(DosDrivesTest, NoDriveHoldingTheHostFolderGivesTheFirstMappedAtItsRoot) {
     drives.reset();
     DosDrives elsewhere({{'D', t / "d"}, {'E', t / "c"}}, "/");
@@ -181,6 +189,7 @@ TEST_F(DosDrivesTest, DosPathOfAHostFolderOnTheDriveThatHoldsItMostClosely) {
     drives.reset();
     t.make_dir("d/My Maps/e1");
     t.make_dir("d/plain");
+    t.make_dir("dd");
     t.write("d/file.wad", "");
     ASSERT_EQ(symlink((t / "d/My Maps").c_str(), (t / "link").c_str()), 0);
     DosDrives nested({{'C', t.path()}, {'D', t / "d"}}, t.path());
@@ -193,6 +202,7 @@ TEST_F(DosDrivesTest, DosPathOfAHostFolderOnTheDriveThatHoldsItMostClosely) {
         {t / "d", "D:\\"},
         {t / "link", "D:\\MYMAPS~1"},  // where the link leads
         {t / "c", "C:\\C"},
+        {t / "dd", "C:\\DD"},  // beside D:'s folder, not in it
         {t / "d/file.wad", ""},          // no folder
         {t / "d/missing", ""},
         {"/", ""},                        // on no mapped drive

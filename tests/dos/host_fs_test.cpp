@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_path.h"
 #include "host_fs.h"
 #include "tempdir.h"
 
@@ -25,6 +26,21 @@ TEST(HostFsList, FilesFoldersAndLinksToThemButNotLinksToNothing) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.wad", "link.wad", "sub"}));
     ASSERT_NE(host_fs::cached_list(t.path(), &why), nullptr);
     EXPECT_EQ(host_fs::cached_list(t.path(), &why)->names().size(), 3u);
+}
+
+TEST(HostFsList, NamesThatDifferOnlyInCaseAreEachFoundByTheirOwn) {
+    host_fs::Listing::Entries entries;
+    const std::vector<std::string> names = {"Doom", "DOOM", "dOOM", "doom2"};
+    for (const std::string& n : names) entries.add(n, true);
+    const host_fs::Listing listing(std::move(entries));
+    for (const std::string& n : names) {
+        ASSERT_NE(listing.find_host(n), nullptr) << n;
+        EXPECT_EQ(listing.find_host(n)->host_name, n);
+    }
+    EXPECT_EQ(listing.find_host("doom"), nullptr);
+    // Looked up as the menu does, without regard to case: one of them answers.
+    ASSERT_NE(listing.find("doom"), nullptr);
+    EXPECT_EQ(dos::to_upper(listing.find("doom")->host_name), "DOOM");
 }
 
 TEST(HostFsList, AFolderThatCannotBeListedIsAnErrorNamingIt) {

@@ -121,6 +121,28 @@ TEST_F(Home, AFolderWithALongNameRunsTheEngineWithTheIwadAndTheMenusArguments) {
                                                "arg=" + addon, "arg=-skill", "arg=1", "arg=-extraconfig"}));
 }
 
+TEST_F(Home, TheWarningOfATooLongFolderComesWhereAnAddOnNoLongerFits) {
+    // DOS paths of 71 and 72 characters, 8.3 names throughout; an add-on
+    // with a full 8.3 name starts from the first and not from the second.
+    const std::string base = home() + "/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/";
+    for (const std::string last : {"HHHHH", "HHHHHH"}) {
+        SCOPED_TRACE(last);
+        const bool too_long = last.size() == 6;
+        const std::string folder = base + last;
+        const ProgramRun r = setup({folder});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err.find("is too long a DOS path for the game's command line") != std::string::npos, too_long)
+            << r.err;
+        t.write(folder.substr(t.path().size() + 1) + "/ADDONS/ABCDEFGH.WAD", "PWAD");
+        fs::remove(log());
+        const ProgramRun m = menu(folder, "key Enter\nwait 1000\nkey Esc\nwait 1000\n");
+        EXPECT_EQ(fs::exists(log()), !too_long) << m.err;
+        if (too_long) {
+            EXPECT_NE(m.err.find("longer than the 126 characters DOS allows"), std::string::npos) << m.err;
+        }
+    }
+}
+
 TEST_F(Home, DefaultFolderWithADesktopEntryAndTheEngineNamed) {
     engine("woof");
     const ProgramRun r = setup({"--engine", "woof", "--desktop"});
