@@ -405,4 +405,12 @@ TEST(DosBoxHost, LookUpTellsRegularFilesAndTheirDosNames) {
     EXPECT_FALSE(h.files[t / "ADDONS"].regular);
     EXPECT_FALSE(h.files[t / "GONE.WAD"].regular);
     EXPECT_EQ(h.files[t / "GONE.WAD"].dos_name, "");
+    // A path the host could not look up (a link to itself on the way) leaves
+    // the plan without an answer; it is never taken for no file.
+    std::filesystem::create_symlink(t / "LOOP", t / "LOOP");
+    r = request({"a"}, {t / "LOOP/X.WAD"});
+    r.program_host_path = plain;
+    h = dosbox::look_up(r, "/tmp/run");
+    EXPECT_EQ(h.error, ELOOP);
+    EXPECT_EQ(h.error_path, t / "LOOP/X.WAD");
 }

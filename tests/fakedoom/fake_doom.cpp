@@ -2,7 +2,8 @@
 // line per argument and "end" to the file named by FAKE_DOOM_LOG. With
 // FAKE_DOOM_SLEEP it logs "pid=<its process id>" before "end" and then sleeps
 // that many seconds; a SIGTERM, SIGHUP, SIGUSR1 or SIGALRM meanwhile appends
-// "signal=<number>" and ends it by that signal. It writes "<its pid> <its parent's pid>" to the
+// "signal=<number>" and ends it by that signal (or, with FAKE_DOOM_STOP_EXIT,
+// with that exit code, as a game that quits cleanly when asked to stop). It writes "<its pid> <its parent's pid>" to the
 // file named by FAKE_DOOM_PID_FILE and prints FAKE_DOOM_PRINT bytes on
 // standard output before the sleep. Then it kills itself with
 // FAKE_DOOM_SIGNAL when set, else exits with FAKE_DOOM_EXIT (0).
@@ -22,6 +23,7 @@
 namespace {
 
 const char* g_log = nullptr;
+int g_stop_exit = -1;
 
 void on_stop(int sig) {
     if (g_log != nullptr) {
@@ -34,6 +36,7 @@ void on_stop(int sig) {
             close(fd);
         }
     }
+    if (g_stop_exit >= 0) _exit(g_stop_exit);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -42,6 +45,7 @@ void on_stop(int sig) {
 
 int main(int argc, char** argv) {
     g_log = std::getenv("FAKE_DOOM_LOG");
+    if (const char* code = std::getenv("FAKE_DOOM_STOP_EXIT")) g_stop_exit = std::atoi(code);
     const char* seconds = std::getenv("FAKE_DOOM_SLEEP");
     sigset_t mask;
     sigemptyset(&mask);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <algorithm>
 #include <cstdio>
@@ -649,15 +650,18 @@ std::string log_value(const std::string& log, const std::string& name) {
 }  // namespace
 
 TEST(Signals, AStopRequestDuringTheGameStopsItAndEndsAsAFailedGame) {
-    // Any signal that would end the program is passed on like SIGTERM.
-    const std::pair<int, const char*> cases[] = {
-        {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGUSR1, "SIGUSR1"}, {SIGALRM, "SIGALRM"}};
-    for (const auto& [sig, name] : cases) {
+    // Any signal that would end the program is passed on like SIGTERM; a
+    // game that then quits with 0 ends the program the same way.
+    const std::tuple<int, const char*, std::optional<std::string>> cases[] = {
+        {SIGTERM, "SIGTERM", std::nullopt}, {SIGHUP, "SIGHUP", std::nullopt}, {SIGUSR1, "SIGUSR1", std::nullopt},
+        {SIGALRM, "SIGALRM", std::nullopt}, {SIGTERM, "SIGTERM", "0"}};
+    for (const auto& [sig, name, stop_exit] : cases) {
         World w;
         w.add_wad("A.WAD", "PWAD");
         const auto log = w.file("game.log");
         // The game sleeps until stopped; once it has started, the program is asked to stop.
-        const RunResult r = w.run(lines({key("Enter"), key("Esc")}), {{"FAKE_DOOM_SLEEP", "30"}}, {},
+        const RunResult r = w.run(lines({key("Enter"), key("Esc")}),
+                                  {{"FAKE_DOOM_SLEEP", "30"}, {"FAKE_DOOM_STOP_EXIT", stop_exit}}, {},
                                   [&, sig = sig](int pid) {
                                       for (int i = 0; i < 2000 && read_text(log).find("end\n") == std::string::npos; ++i)
                                           std::this_thread::sleep_for(std::chrono::milliseconds(10));
