@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -288,6 +289,24 @@ TEST_F(DosDrivesTest, FopenTextDropsCarriageReturnsAndStopsAtCtrlZ) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(read_all(f), "a\r\nb\r\n" + big + "\r\n\x1a" "after");
     std::fclose(f);
+}
+
+TEST_F(DosDrivesTest, AFolderOnTheWayThatCannotBeListedIsTheHostsErrorNotAMissingFile) {
+    // Another user may pass through DOOM but not list it.
+    for (const char* folder : {"", "c"}) ::chmod((t / folder).c_str(), 0755);
+    ::chmod((t / "c/DOOM").c_str(), 0711);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+        const std::string host = dos::host_path("C:\\DOOM\\DOOM.EXE");
+        const bool said = host.empty() && dos::host_error().err == EACCES && dos::host_error().path == t / "c/DOOM";
+        ::_exit(said && dos::fopen("C:\\DOOM\\DOOM.EXE", "rb") == nullptr && dos::host_error().err == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::chmod((t / "c/DOOM").c_str(), 0755);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(DosDrivesTest, FopenOpensOnlyRegularFiles) {
