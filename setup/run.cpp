@@ -398,6 +398,17 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
 
     const fs::path folder_path =
         fs::absolute(o.folder.empty() ? fs::path(home) / "DOOM" : fs::path(o.folder)).lexically_normal();
+    // Run without a FOLDER in the original game's own folder: the player most
+    // likely meant that one.
+    if (o.folder.empty()) {
+        std::error_code ec;
+        const fs::path here = fs::current_path(ec);
+        std::string unread;
+        if (!ec && here != folder_path && !original_game(here, &unread).empty())
+            s.err << "tarnwick-setup: note: this folder, " << host_text::quoted(here.string())
+                  << ", holds the MS-DOS game's DOOM.EXE; this run makes " << host_text::quoted(folder_path.string())
+                  << ". To set up the menu for that game: tarnwick-setup .\n";
+    }
 
     // The original game's DOOM.EXE stays as it is; otherwise a shim for an
     // engine and an IWAD replaces DOOM.EXE.

@@ -175,6 +175,22 @@ TEST_F(Home, DefaultFolderWithADesktopEntryAndTheEngineNamed) {
               std::string::npos);
 }
 
+TEST_F(Home, RunWithoutAFolderInTheMsDosGamesFolderSaysHowToSetUpThatOne) {
+    const std::string game = t.write("home/dosgame/DOOM.EXE", std::string("MZ\x90\0", 4));
+    const ProgramRun r = run_program({kSetup}, t / "home/dosgame", env(), 60);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("note: this folder, " + t / "home/dosgame" + ", holds the MS-DOS game's DOOM.EXE; this run "
+                         "makes " + home() + "/DOOM. To set up the menu for that game: tarnwick-setup .\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(t / "home/dosgame/TARNWICK.INI"));
+    // Elsewhere, or given the folder, nothing of the kind.
+    const ProgramRun given = run_program({kSetup, "."}, t / "home/dosgame", env(), 60);
+    ASSERT_EQ(given.exit_code, 0) << given.err;
+    EXPECT_EQ(given.err.find("note:"), std::string::npos) << given.err;
+    EXPECT_EQ(setup({}).err.find("note:"), std::string::npos);
+}
+
 TEST_F(Home, OwnFilesAreRewrittenOthersOnlyWithForce) {
     const std::string folder = home() + "/DOOM";
     ASSERT_EQ(setup({}).exit_code, 0);
