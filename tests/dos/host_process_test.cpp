@@ -6,10 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "dos_env.h"
 #include "host_process.h"
@@ -174,11 +177,29 @@ TEST(HostProcess, TheChildStartsWithNoSignalBlockedAndOnlyItsOwnIgnored) {
 
 namespace {
 
+// Ends the process with `code` unless disarmed within ten seconds: a hang
+// inside the runner fails at once (an alarm would be passed on as a stop
+// request).
+class Watchdog {
+public:
+    explicit Watchdog(int code) : thread_([this, code] {
+        for (int i = 0; i < 100 && !disarmed_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!disarmed_) _exit(code);
+    }) {}
+    ~Watchdog() {
+        disarmed_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> disarmed_{false};
+    std::thread thread_;
+};
+
 // In a new session whose controlling terminal is a fresh pseudo-terminal:
 // children that change its settings and end in different ways. Exits with 0,
-// or with the number of the check that failed; a hang ends it by SIGALRM.
+// or with the number of the check that failed (9: it hung).
 [[noreturn]] void run_children_on_a_terminal() {
-    alarm(20);
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || setsid() < 0) _exit(10);
     const int tty = open(ptsname(master), O_RDWR);
@@ -201,7 +222,11 @@ namespace {
     for (const Case& c : cases) {
         tcsetattr(STDIN_FILENO, TCSANOW, &before);
         int spawn_errno = 0;
-        const int status = host_process::run("sh", {"sh", "-c", c.script}, "", true, &spawn_errno);
+        int status = 0;
+        {
+            Watchdog hung(9);
+            status = host_process::run("sh", {"sh", "-c", c.script}, "", true, &spawn_errno);
+        }
         if (WIFSIGNALED(status) != c.signalled) _exit(check);
         struct termios after{};
         tcgetattr(STDIN_FILENO, &after);
@@ -211,7 +236,36 @@ namespace {
     _exit(0);
 }
 
+// The same terminal hung up (its other end closed) while a child runs: the
+// hang-up reaches the child, and putting back the settings of a terminal that
+// is gone gives up at once. Exits with 0, or with the check that failed (9:
+// it hung).
+[[noreturn]] void hang_up_the_terminal_while_a_child_runs() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || setsid() < 0) _exit(10);
+    const int tty = open(ptsname(master), O_RDWR);
+    if (tty < 0 || dup2(tty, STDIN_FILENO) < 0 || ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0) _exit(11);
+    fcntl(master, F_SETFD, FD_CLOEXEC);  // ours alone, so that closing it hangs up
+    std::thread hang_up([master] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        close(master);
+    });
+    int spawn_errno = 0;
+    int status = 0;
+    {
+        Watchdog hung(9);
+        status = host_process::run("sleep", {"sleep", "10"}, "", true, &spawn_errno);
+    }
+    hang_up.join();
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGHUP) _exit(12);
+    _exit(host_process::stop_request() == SIGHUP ? 0 : 13);
+}
+
 }  // namespace
+
+TEST(HostProcess, ATerminalHungUpWhileAChildRunsStopsItWithoutAHang) {
+    EXPECT_EXIT(hang_up_the_terminal_while_a_child_runs(), ::testing::ExitedWithCode(0), "");
+}
 
 // After a child killed by a signal, or stopped at our request, the terminal's
 // settings come back; a child that ends by itself leaves them as it set them.
