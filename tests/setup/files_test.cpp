@@ -29,6 +29,19 @@ extern "C" ssize_t getrandom(void* buf, size_t n, unsigned flags) {
     return static_cast<ssize_t>(n);
 }
 
+// The kernel's renameat2; while g_taken_over names a file, that file is moved
+// onto the name just renamed to, as another user could do in a folder open
+// to them (this definition too stands in for the C library's).
+static std::string g_taken_over;
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+    if (::syscall(SYS_renameat2, from_dir, from, to_dir, to, flags) != 0) return -1;
+    if (!g_taken_over.empty()) {
+        ::renameat(AT_FDCWD, g_taken_over.c_str(), to_dir, to);
+        g_taken_over.clear();
+    }
+    return 0;
+}
+
 namespace {
 
 struct Umask {
@@ -179,6 +192,13 @@ TEST_F(Dir, ATemporaryFileIsAlwaysANewOne) {
     EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
     EXPECT_EQ(read_host_file(t / "MINE"), "the user's");
     EXPECT_FALSE(fs::exists(t / "F"));
+}
+
+TEST_F(Dir, AFileTakenOverRightAfterItWasPlacedIsSaid) {
+    g_taken_over = t.write("THEIRS", "someone else's");
+    const std::string why = setup::place(dir, "F", "ours", 0644, {}, setup::OldFile::Remove);
+    EXPECT_TRUE(g_taken_over.empty());
+    EXPECT_NE(why.find("F was replaced by someone else while tarnwick-setup wrote it"), std::string::npos) << why;
 }
 
 TEST_F(Dir, AWriteThatFailsLeavesNoTemporaryFile) {
