@@ -566,6 +566,9 @@ TEST(Failures, FolderSettingsGetTheirFixOnStandardError) {
          "holds no *.wad file, but its subfolder C:\\DOOM\\ADDONS\\PACKS\\EVITER holds .wad files"},
         {{"-AddOns", "C:\\DOOM\\ADDONS\\PACKS\\EVITER", "-DoomDir", "C:\\GAMES"}, lines({key("Enter")}),
          "Error loading DOOM!  Error Number - ( 2 )", "; tarnwick-setup makes a DOOM folder whose DOOM.EXE starts"},
+        // The shortest such path: C:\D.
+        {{"-AddOns", "C:\\DOOM\\ADDONS\\PACKS\\EVITER", "-DoomDir", "C:D"}, lines({key("Enter")}),
+         "Error loading DOOM!  Error Number - ( 2 )", "(C:D has no backslash: a shell takes the backslashes out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
