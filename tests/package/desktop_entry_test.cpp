@@ -198,8 +198,11 @@ protected:
                {"TARNWICK_SCRIPT", t.write("script", "key Enter\nwait 1000\nkey Esc\nwait 1000\n")}};
     }
 
-    void set_up_home() {
-        const ProgramRun r = run_program({kRoot + "/usr/games/tarnwick-setup"}, t / "home",
+    // The packaged tarnwick-setup run in the home folder with `args`.
+    void set_up_home(const std::vector<std::string>& args = {}) {
+        std::vector<std::string> argv{kRoot + "/usr/games/tarnwick-setup"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProgramRun r = run_program(argv, t / "home",
                                          {{"HOME", t / "home"}, {"PATH", t / "bin:/usr/bin:/bin"},
                                           {"DOOMWADDIR", t / "wads"}, {"DOOMWADPATH", std::nullopt},
                                           {"XDG_DATA_HOME", std::nullopt}, {"XDG_DATA_DIRS", t / "none"}},
@@ -263,12 +266,7 @@ TEST_F(PackagedDesktopEntry, WithoutADoomFolderItSaysToRunTarnwickSetup) {
 }
 
 TEST_F(PackagedDesktopEntry, AFoldersOwnEntryOpensItThereAndKeepsAnErrorOnScreen) {
-    const ProgramRun made = run_program({kRoot + "/usr/games/tarnwick-setup", "--desktop", "games/doom"}, t / "home",
-                                        {{"HOME", t / "home"}, {"PATH", t / "bin:/usr/bin:/bin"},
-                                         {"DOOMWADDIR", t / "wads"}, {"DOOMWADPATH", std::nullopt},
-                                         {"XDG_DATA_HOME", std::nullopt}, {"XDG_DATA_DIRS", t / "none"}},
-                                        60);
-    ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+    set_up_home({"--desktop", "games/doom"});
     const std::string entry = read_host_file(t / "home/.local/share/applications/tarnwick-games-doom.desktop");
     const auto exec = entry_value(entry, "Exec");
     const auto path = entry_value(entry, "Path");
