@@ -6,9 +6,9 @@
 # before that.
 #
 # With REALGAME_KEYS set, the game first gets those keys (xdotool key names,
-# one batch per word, half a second apart) in its window a moment after it has
-# started, and is ended once the file $REALGAME_WAIT_FOR exists (or after ten
-# seconds; exit 1 then).
+# one batch per word, half a second apart) in its window (found by the
+# program $REALGAME_GAME_WINDOW) a moment after it has started, and is ended
+# once the file $REALGAME_WAIT_FOR exists (or after ten seconds; exit 1 then).
 here=$(dirname "$0")
 log=${REALGAME_LOG:?}
 game=$(mktemp)
@@ -27,13 +27,8 @@ until grep -q '^ST_Init' "$game"; do
 done
 if [ "$result" -eq 0 ] && [ -n "$REALGAME_KEYS" ]; then
     sleep 2
-    window=""
-    tries=0
-    while [ -z "$window" ] && [ "$tries" -lt 50 ]; do
-        window=$(xdotool search --name 'Chocolate Doom' 2>/dev/null | head -n 1)
-        tries=$((tries + 1))
-        [ -n "$window" ] || sleep 0.1
-    done
+    # The window the game keeps, not the first one it opens.
+    window=$("${REALGAME_GAME_WINDOW:?}" 'Chocolate Doom' 30)
     for k in $REALGAME_KEYS; do
         xdotool key --window "$window" "$k"
         sleep 0.5

@@ -290,7 +290,8 @@ TEST(RealGame, SavedGameOneLoadsTheGamesFirstSlot) {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     std::string log = t / "game.log";
     ProgramEnv game_env{{"REALGAME_LOG", log},         {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", std::nullopt},
-                        {"SDL_VIDEODRIVER", "x11"},    {"SDL_AUDIODRIVER", "dummy"}, {"HOME", t / "home"}};
+                        {"SDL_VIDEODRIVER", "x11"},    {"SDL_AUDIODRIVER", "dummy"}, {"HOME", t / "home"},
+                        {"REALGAME_GAME_WINDOW", GAME_WINDOW}};
 
     // The game's own save: F2 (save menu), Return (first slot), a name, Return.
     ProgramEnv save_env = game_env;
@@ -370,29 +371,19 @@ std::string find_file(const std::string& folder, const std::string& name) {
 // into it as a player would, half a second apart.
 struct GameWindow {
     std::string display, title, id;
-    // The newest visible window whose title names the engine, once there is one.
+    // The window the engine keeps (not the first one it opens and replaces),
+    // once there is one.
     bool find() {
-        return wait_for([&] {
-            const std::string out = shell_output("DISPLAY=" + display + " xdotool search --onlyvisible --name '" +
-                                                 title + "' 2>/dev/null");
-            std::istringstream lines(out);
-            id.clear();
-            for (std::string line; std::getline(lines, line);)
-                if (!line.empty()) id = line;
-            return !id.empty();
-        }, 30);
+        const std::string out = shell_output("DISPLAY=" + display + " " GAME_WINDOW " '" + title + "' 30");
+        id = out.substr(0, out.find('\n'));
+        return !id.empty();
     }
-    // Types the keys; a window that went away meanwhile (an engine may open
-    // a new one as it starts) is looked for again. Returns when the last key
-    // was typed, before the pause after it.
-    void keys(const std::vector<std::string>& names) {
+    // Types the keys; returns when the last key was typed, before the pause
+    // after it.
+    void keys(const std::vector<std::string>& names) const {
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            for (int tries = 0; tries < 3; ++tries) {
-                const std::string cmd = "DISPLAY=" + display + " xdotool key --window " + id + " " + names[i] +
-                                        " 2>/dev/null";
-                if (std::system(cmd.c_str()) == 0 || !find()) break;
-            }
+            (void)!std::system(("DISPLAY=" + display + " xdotool key --window " + id + " " + names[i]).c_str());
         }
     }
     std::string geometry() const {
