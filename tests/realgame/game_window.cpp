@@ -63,12 +63,11 @@ int main(int argc, char** argv) {
     }
     XSetErrorHandler(ignore_errors);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[2]));
-    for (;;) {
-        if (const Window w = drawn_window(d, argv[1]); w != 0) {
-            std::printf("%lu\n", static_cast<unsigned long>(w));
-            return 0;
-        }
-        if (std::chrono::steady_clock::now() > until) return 1;
+    Window found = 0;
+    while ((found = drawn_window(d, argv[1])) == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    XCloseDisplay(d);
+    if (found == 0) return 1;
+    std::printf("%lu\n", static_cast<unsigned long>(found));
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
