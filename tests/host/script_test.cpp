@@ -112,6 +112,7 @@ TEST_F(Script, AMalformedLineIsNamedByItsNumber) {
         "code 4D00",     "code 0x",       "code 0x10000", "code 0x0000", "code 0x12G4",
         "move 1",        "move 1 2 3",    "move a 2",     "move 1.5 2",  "press middle",
         "release",       "wait -5",       "wait 1s",      "wait",        "snap",
+        "key \x7f",      "key \x01",
     };
     for (const char* line : bad) {
         std::vector<script::Event> events;
