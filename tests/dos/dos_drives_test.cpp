@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "dos_drives.h"
@@ -82,6 +83,19 @@ bool wait_until_kept(const std::function<void()>& lookup) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// The exit status of `check` run in a child as another user (uid 65534), to
+// whom root's files are not all open; 0 when it returned true.
+int as_other_user(const std::function<bool()>& check) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -262,9 +276,16 @@ TEST_F(DosDrivesTest, SearchAttributesAndErrors) {
     ASSERT_EQ(dos::find_first("C:\\DOOM\\ADDONS\\R*.WAD", &rec, 0), 0);
     EXPECT_EQ(rec.name, "READONLY.WAD");
     EXPECT_EQ(rec.size(), 1u);
-    if (geteuid() != 0) {
-        EXPECT_EQ(rec.attrib(), dos::FA_RDONLY);
-    }
+    // Read-only as a user who may not write it; root may write anything.
+    for (const char* folder : {"", "c", "c/DOOM", "c/DOOM/ADDONS"}) ::chmod((t / folder).c_str(), 0755);
+    ::chmod((t / "c/DOOM/ADDONS/b.wad").c_str(), 0666);
+    EXPECT_EQ(as_other_user([] {
+                  dos::FindRecord r;
+                  if (dos::find_first("C:\\DOOM\\ADDONS\\R*.WAD", &r, 0) != 0 || r.attrib() != dos::FA_RDONLY)
+                      return false;
+                  return dos::find_first("C:\\DOOM\\ADDONS\\B.WAD", &r, 0) == 0 && r.attrib() == 0;
+              }),
+              0);
     EXPECT_EQ(dos::find_next(&rec), -1);
     EXPECT_EQ(dos::last_error(), dos::ERR_NO_MORE_FILES);
 
@@ -295,18 +316,14 @@ TEST_F(DosDrivesTest, AFolderOnTheWayThatCannotBeListedIsTheHostsErrorNotAMissin
     // Another user may pass through DOOM but not list it.
     for (const char* folder : {"", "c"}) ::chmod((t / folder).c_str(), 0755);
     ::chmod((t / "c/DOOM").c_str(), 0711);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
-        const std::string host = dos::host_path("C:\\DOOM\\DOOM.EXE");
-        const bool said = host.empty() && dos::host_error().err == EACCES && dos::host_error().path == t / "c/DOOM";
-        ::_exit(said && dos::fopen("C:\\DOOM\\DOOM.EXE", "rb") == nullptr && dos::host_error().err == EACCES ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(as_other_user([&] {
+                  const std::string host = dos::host_path("C:\\DOOM\\DOOM.EXE");
+                  const bool said = host.empty() && dos::host_error().err == EACCES &&
+                                    dos::host_error().path == t / "c/DOOM";
+                  return said && dos::fopen("C:\\DOOM\\DOOM.EXE", "rb") == nullptr && dos::host_error().err == EACCES;
+              }),
+              0);
     ::chmod((t / "c/DOOM").c_str(), 0755);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(DosDrivesTest, FopenOpensOnlyRegularFiles) {

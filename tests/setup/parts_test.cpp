@@ -266,4 +266,19 @@ TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
     // The DOOM IWAD, though DOOM II's sorts first; the other is said to be left out.
     EXPECT_NE(read_host_file(t / "home/DOOM/DOOM.EXE").find("'" + t / "wads/freedoom1.wad'"), std::string::npos);
     EXPECT_NE(out.str().find("left out, DOOM II's levels only:\n     " + doom2), std::string::npos) << out.str();
+    // One engine and one DOOM IWAD: no others to choose from are listed; with
+    // a second of each, both are.
+    EXPECT_EQ(out.str().find(" found:"), std::string::npos) << out.str();
+    const std::string crispy = executable(t, "bin/crispy-doom");
+    const std::string second = t.write("wads/freedoom2.wad", wad_of("IWAD", {"E1M1"}));
+    out.str("");
+    EXPECT_EQ(setup::run({}, env_of(base), kNoSystem, "", out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("  (2 engines found:\n     " + t / "bin/chocolate-doom" + "\n     " + crispy +
+                             "\n   --engine picks another)\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("  (2 IWADs found:\n     " + t / "wads/freedoom1.wad" + "\n     " + second +
+                             "\n   --iwad picks another)\n"),
+              std::string::npos)
+        << out.str();
 }
