@@ -113,6 +113,10 @@ TEST(DosBoxPlan, MountsBatchAndCommandLineOfAPlainRun) {
     EXPECT_EQ(std::vector<std::string>(l.end() - 3, l.end()),
               (std::vector<std::string>{":NOPROG", "ECHO MISSING>Y:\\~TWRES.TXT", ":END"}));
     EXPECT_EQ(p.batch.compare(p.batch.size() - 2, 2, "\r\n"), 0);
+    // A directory with a '%' in it is written for the batch as the tail is.
+    dosbox::Request in_percent = request({}, {});
+    in_percent.cwd = "DOOM\\100%";
+    EXPECT_EQ(crlf_lines(dosbox::plan(in_percent, h).batch)[2], "CD \\DOOM\\100%%");
 }
 
 TEST(DosBoxPlan, TheSpareDriveIsXWhenTheCurrentDriveIsY) {
@@ -405,6 +409,11 @@ TEST(DosBoxHost, LookUpTellsRegularFilesAndTheirDosNames) {
     EXPECT_FALSE(h.files[t / "ADDONS"].regular);
     EXPECT_FALSE(h.files[t / "GONE.WAD"].regular);
     EXPECT_EQ(h.files[t / "GONE.WAD"].dos_name, "");
+    // On a drive whose folder is /, case twins are looked for up to it.
+    r.drive_root = "/";
+    h = dosbox::look_up(r, "/tmp/run");
+    EXPECT_EQ(h.error, 0) << h.error_path;
+    EXPECT_TRUE(h.files[wad].regular);
     // A path the host could not look up (a link to itself on the way) leaves
     // the plan without an answer; it is never taken for no file.
     std::filesystem::create_symlink(t / "LOOP", t / "LOOP");
