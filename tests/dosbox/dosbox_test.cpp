@@ -105,6 +105,16 @@ TEST_F(DosBoxTest, TailAndDirectoryReachTheProgramAndTheTempFolderGoes) {
     EXPECT_FALSE(fs::exists(t / "c/DOOM/a "));
 }
 
+TEST_F(DosBoxTest, ATempFolderDosBoxCouldNotMountIsNotUsed) {
+    NEED_DOSBOX();
+    // A quote in TMPDIR would end DOSBox's MOUNT path early; /tmp serves instead.
+    const std::string odd = t.make_dir("tmp/odd \"name\"");
+    ScopedEnv tmp{"TMPDIR", odd.c_str()};
+    const dosbox::Outcome rc = dosbox::run(request({"-x"}));
+    EXPECT_EQ(rc.exit_code, 0) << rc.reason;
+    EXPECT_EQ(ran().tail, " -x");
+}
+
 TEST_F(DosBoxTest, ExitCodesComeBack) {
     NEED_DOSBOX();
     for (int code : {1, 9, 10, 128, 255}) {
