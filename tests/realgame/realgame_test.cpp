@@ -393,6 +393,12 @@ struct GameWindow {
     }
 };
 
+// An end screen left up waits for a key, for ever: a game quit by its menu
+// that is still there this long after has stayed. (A quit takes up to about
+// two seconds here, more on a busy machine: the time is printed, not held to
+// that.)
+constexpr double kEndsByItself = 20.0;
+
 // A player's evening in a folder made by tarnwick-setup for `engine`: a
 // save made in an add-on's map (E1M3 there is Freedoom's E1M4) is loaded
 // through "Saved Game 1" with the add-on on screen; the game runs on in the
@@ -457,7 +463,7 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
     ASSERT_GT(first.size(), 43u);
     EXPECT_EQ(first[41], 1);  // episode
     EXPECT_EQ(first[42], 3);  // map
-    EXPECT_LT(first_quit, 3.0) << "the game stayed after its quit";
+    EXPECT_LT(first_quit, kEndsByItself) << "the game stayed after its quit";
 
     // The menu: "Saved Game 1" with the add-on, the only one, on screen. The
     // game is left to run, saves again (second slot) and is quit by its menu.
@@ -478,7 +484,7 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
         std::this_thread::sleep_for(std::chrono::seconds(1));
         window.keys({"F10", "y"});
         quit = std::chrono::steady_clock::now();
-        if (wait_for([&] { return fs::exists(back); }, 20))
+        if (wait_for([&] { return fs::exists(back); }, static_cast<int>(kEndsByItself)))
             menu_back = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
     });
     console = read_host_file(log);
@@ -495,7 +501,7 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
     std::printf("%s: quit to the shell after %.2f s, to the menu after %.2f s\n", engine.c_str(), first_quit,
                 menu_back);
     EXPECT_GE(menu_back, 0.0) << "the menu did not come back";
-    EXPECT_LT(menu_back, 3.0) << "the menu came back only after " << menu_back << " s";
+    EXPECT_LT(menu_back, kEndsByItself) << "the menu came back only after " << menu_back << " s";
     EXPECT_EQ(size, "640x480") << "the player's window size";
     EXPECT_EQ(count_of(read_host_file(cfg), "\nshow_endoom 1\n"), 1u) << read_host_file(cfg);
     EXPECT_NE(read_host_file(cfg).find("\nfullscreen                    0\n"), std::string::npos) << read_host_file(cfg);
