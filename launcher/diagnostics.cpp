@@ -53,8 +53,10 @@ std::string With_Host_Path(const std::string& dos_path) {
     const int saved = dos::last_error();
     const std::string host = dos::host_path(dos_path);
     dos::set_last_error(saved);
-    if (host.empty()) return dos_path + " (on no mapped drive)";
-    return dos_path + " (host path " + host_text::quoted(host) + ")";
+    // A DOS path the user gave (TARNWICK.INI, the command line) may hold anything.
+    const std::string shown = host_text::quoted(dos_path);
+    if (host.empty()) return shown + " (on no mapped drive)";
+    return shown + " (host path " + host_text::quoted(host) + ")";
 }
 
 std::string Path_Form_Hint(const std::string& given, const char* option) {

@@ -107,7 +107,7 @@ void Run_Doom() {
     int flags = parts.flags;
     if (!(flags & dos::DRIVE) || !(flags & dos::DIRECTORY)) {
         std::printf("Error loading DOOM!\n");
-        Explain(std::string("DoomDir \"") + DoomDir +
+        Explain("DoomDir \"" + host_text::quoted(DoomDir) +
                 "\" has no drive: give the DOS path of the folder that holds DOOM.EXE, drive letter first, "
                 "such as C:\\DOOM (TARNWICK.INI line DoomDir=C:\\DOOM, or -DoomDir C:\\DOOM)" +
                 Path_Form_Hint(DoomDir, "DoomDir"));

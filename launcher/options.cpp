@@ -9,6 +9,7 @@
 #include "console.h"
 #include "diagnostics.h"
 #include "dos_drives.h"
+#include "host_text.h"
 #include "tarnwick.h"
 
 namespace {
@@ -113,7 +114,7 @@ int Read_INI() {
 
         CMD_Opts* opt = Find_Option(option);
         if (opt->Opt_Type == OPT_END) {
-            std::printf("Invalid option in %s: %s \n", "TARNWICK.INI", option);
+            std::printf("Invalid option in %s: %s \n", "TARNWICK.INI", host_text::quoted(option).c_str());
         } else if (opt->Opt_Type == OPT_STRING) {
             IniValues.emplace_back(value);
             *static_cast<char**>(opt->data_ptr) = IniValues.back().data();
@@ -134,10 +135,10 @@ void Cmd_Line_Opts(int argc, char** argv) {
         const char* name = arg[0] ? arg + 1 : arg;
         CMD_Opts* opt = Find_Option(name);
         if (opt->Opt_Type == OPT_END) {
-            std::printf("Invalid Argument: \"%s\"\n", arg);
+            std::printf("Invalid Argument: \"%s\"\n", host_text::quoted(arg).c_str());
         } else if (opt->Opt_Type == OPT_STRING) {
             if (argc <= 1) {
-                std::printf("Missing Argument after %s\n", arg);
+                std::printf("Missing Argument after %s\n", host_text::quoted(arg).c_str());
                 *static_cast<char**>(opt->data_ptr) = EmptyText;
                 return;
             }

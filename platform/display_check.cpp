@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "host_text.h"
 #include "sdl_api.h"
 
 namespace display_check {
@@ -35,9 +36,10 @@ std::string unseen_reason(const char* driver, const char* requested, const char*
     for (const char* u : kUnseen) unseen = unseen || strcasecmp(name.c_str(), u) == 0;
     if (!unseen || named_in(name, requested)) return {};
     if (set(x_display) && set(wayland_display))
-        return std::string("cannot open display ") + x_display + " nor Wayland display " + wayland_display;
-    if (set(x_display)) return std::string("cannot open display ") + x_display;
-    if (set(wayland_display)) return std::string("cannot open Wayland display ") + wayland_display;
+        return "cannot open display " + host_text::quoted(x_display) + " nor Wayland display " +
+               host_text::quoted(wayland_display);
+    if (set(x_display)) return "cannot open display " + host_text::quoted(x_display);
+    if (set(wayland_display)) return "cannot open Wayland display " + host_text::quoted(wayland_display);
     return "DISPLAY is not set";
 }
 

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "dos_path.h"
+#include "host_text.h"
 
 namespace host_fs {
 
@@ -387,7 +388,7 @@ std::string others_may_change(const struct stat& st) {
     const uid_t me = ::geteuid();
     if (st.st_uid != me && st.st_uid != 0) {
         std::string who = "user " + std::to_string(st.st_uid);
-        if (const struct passwd* pw = ::getpwuid(st.st_uid)) who += std::string(" (") + pw->pw_name + ")";
+        if (const struct passwd* pw = ::getpwuid(st.st_uid)) who += " (" + host_text::quoted(pw->pw_name) + ")";
         return "belongs to " + who;
     }
     const bool group = (st.st_mode & S_IWGRP) != 0, others = (st.st_mode & S_IWOTH) != 0;

@@ -104,7 +104,7 @@ bool parse_command(const std::string& line, std::uint64_t& time, Event& ev, bool
         if (!want_args(1, "key NAME")) return false;
         ev.kind = Event::Kind::Key;
         if (!key_by_name(w[1], ev.code)) {
-            why = "unknown key \"" + w[1] + "\"";
+            why = "unknown key \"" + host_text::quoted(w[1]) + "\"";
             return false;
         }
         return true;
@@ -114,13 +114,13 @@ bool parse_command(const std::string& line, std::uint64_t& time, Event& ev, bool
         const std::string& v = w[1];
         long long value = 0;
         if (v.size() < 3 || v.size() > 6 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X')) {
-            why = "expected a code 0x0001 to 0xFFFF, not \"" + v + "\"";
+            why = "expected a code 0x0001 to 0xFFFF, not \"" + host_text::quoted(v) + "\"";
             return false;
         }
         const char* b = v.data() + 2;
         auto [p, ec] = std::from_chars(b, v.data() + v.size(), value, 16);
         if (ec != std::errc() || p != v.data() + v.size() || value == 0) {
-            why = "expected a code 0x0001 to 0xFFFF, not \"" + v + "\"";
+            why = "expected a code 0x0001 to 0xFFFF, not \"" + host_text::quoted(v) + "\"";
             return false;
         }
         ev.kind = Event::Kind::Key;
@@ -142,7 +142,7 @@ bool parse_command(const std::string& line, std::uint64_t& time, Event& ev, bool
     if (cmd == "press" || cmd == "release") {
         if (!want_args(1, cmd == "press" ? "press left|right" : "release left|right")) return false;
         if (!parse_button(w[1], ev.button)) {
-            why = "unknown button \"" + w[1] + "\"";
+            why = "unknown button \"" + host_text::quoted(w[1]) + "\"";
             return false;
         }
         ev.kind = cmd == "press" ? Event::Kind::Press : Event::Kind::Release;
@@ -152,7 +152,7 @@ bool parse_command(const std::string& line, std::uint64_t& time, Event& ev, bool
         if (!want_args(1, "wait MS")) return false;
         long long ms = 0;
         if (!parse_int(w[1], 0, 24LL * 3600 * 1000, ms)) {
-            why = "expected milliseconds, not \"" + w[1] + "\"";
+            why = "expected milliseconds, not \"" + host_text::quoted(w[1]) + "\"";
             return false;
         }
         time += static_cast<std::uint64_t>(ms);
@@ -170,7 +170,7 @@ bool parse_command(const std::string& line, std::uint64_t& time, Event& ev, bool
         ev.path = line.substr(start);
         return true;
     }
-    why = "unknown command \"" + cmd + "\"";
+    why = "unknown command \"" + host_text::quoted(cmd) + "\"";
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "host_text.h"
 #include "video_headless.h"
 #include "video_sdl.h"
 #include "window_title.h"
@@ -52,7 +53,7 @@ int probe(std::string& why) {
         choose(video_headless::backend());
     } else {
         choose(g_null);
-        why = "unknown video backend \"" + name + "\" (TARNWICK_VIDEO is sdl or headless)";
+        why = "unknown video backend \"" + host_text::quoted(name) + "\" (TARNWICK_VIDEO is sdl or headless)";
         return grNotDetected;
     }
     Error e = g_active->probe();

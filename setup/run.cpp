@@ -122,7 +122,7 @@ int parse(const Streams& s, const std::vector<std::string>& args, Options* o) {
                 s.out << "tarnwick-setup " TARNWICK_VERSION "\n";
                 return -1;
             } else {
-                return usage_error(s, "unknown option " + a);
+                return usage_error(s, "unknown option " + host_text::quoted(a));
             }
             continue;
         }
@@ -385,7 +385,8 @@ int run(const std::vector<std::string>& args, const Getenv& env, const SystemPla
     } catch (const std::bad_alloc&) {
         return fail_after(s, done, std::strerror(ENOMEM));
     } catch (const std::exception& e) {
-        return fail_after(s, done, e.what());
+        // A filesystem error names the paths it failed on, unquoted.
+        return fail_after(s, done, host_text::quoted(e.what()));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics.h"
+#include "host_text.h"
 #include "snapshot.h"
 
 namespace {
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     closegraph();
     std::string error;
     if (!write_indexed_png(argv[1], px.data(), kSize, kSize, &error)) {
-        std::fprintf(stderr, "tarnwick-icon: %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "tarnwick-icon: %s: %s\n", host_text::quoted(argv[1]).c_str(), error.c_str());
         return 1;
     }
     return 0;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host_text.h"
 #include "wad_header.h"
 
 namespace {
@@ -55,15 +56,15 @@ bool fail(const std::string& message) {
 
 bool read_wad(const std::string& path, std::vector<Lump>* lumps) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot read " + path);
+    if (!in) return fail("cannot read " + host_text::quoted(path));
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::optional<wad::Header> header =
         wad::read_header(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), bytes.size());
-    if (!header) return fail(path + " is not a WAD file, or its lump directory is broken");
+    if (!header) return fail(host_text::quoted(path) + " is not a WAD file, or its lump directory is broken");
     for (std::uint64_t i = 0; i < header->lumps; ++i) {
         std::size_t entry = static_cast<std::size_t>(header->directory + wad::kEntryBytes * i);
         std::uint64_t pos = get32(bytes, entry), size = get32(bytes, entry + 4);
-        if (pos > bytes.size() || size > bytes.size() - pos) return fail(path + ": lump outside the file");
+        if (pos > bytes.size() || size > bytes.size() - pos) return fail(host_text::quoted(path) + ": lump outside the file");
         std::string name(bytes, entry + 8, 8);
         name = name.substr(0, name.find('\0'));
         lumps->push_back({name, bytes.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(size))});
@@ -89,10 +90,10 @@ bool build(const std::string& source, const std::string& target, const std::vect
         std::size_t eq = mapping.find('=');
         std::string from = mapping.substr(0, eq);
         std::string to = eq == std::string::npos ? from : mapping.substr(eq + 1);
-        if (!is_level_name(from) || !is_level_name(to)) return fail("not a map name ExMy: " + mapping);
+        if (!is_level_name(from) || !is_level_name(to)) return fail("not a map name ExMy: " + host_text::quoted(mapping));
         std::size_t i = 0;
         while (i < lumps.size() && lumps[i].name != from) ++i;
-        if (i == lumps.size()) return fail(source + " holds no map " + from);
+        if (i == lumps.size()) return fail(host_text::quoted(source) + " holds no map " + host_text::quoted(from));
         out.push_back({to, lumps[i].data});
         for (++i; i < lumps.size() && is_map_lump(lumps[i].name); ++i) out.push_back(lumps[i]);
         last = to;
@@ -116,12 +117,12 @@ bool build(const std::string& source, const std::string& target, const std::vect
         file += name;
     }
     if (file.size() < 200 || detected_level(file) != last) {
-        return fail(target + ": the last 200 bytes would not name " + last + " first");
+        return fail(host_text::quoted(target) + ": the last 200 bytes would not name " + last + " first");
     }
     std::ofstream o(target, std::ios::binary | std::ios::trunc);
     o << file;
     o.close();
-    if (!o) return fail("cannot write " + target);
+    if (!o) return fail("cannot write " + host_text::quoted(target));
     return true;
 }
 
