@@ -209,7 +209,7 @@ bool parse(const std::string& text, std::vector<Event>& events, std::string& err
         bool is_event = false;
         std::string why;
         if (!parse_command(line, time, ev, is_event, why)) {
-            error = "line " + std::to_string(number) + ": " + why + ": " + line;
+            error = "line " + std::to_string(number) + ": " + why + ": " + host_text::quoted(line);
             events.clear();
             return false;
         }
