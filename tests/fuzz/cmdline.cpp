@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "host_text.h"
 #include "tarnwick.h"
 
 namespace {
@@ -53,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string name = lower(arg.empty() ? arg : arg.substr(1));
         int* target = name == "doomdir" ? &doom_dir : name == "addons" ? &add_ons : nullptr;
         if (target == nullptr) {
-            out += "Invalid Argument: \"" + arg + "\"\n";
+            out += "Invalid Argument: \"" + host_text::quoted(arg) + "\"\n";
         } else if (i + 1 == args.size()) {
-            out += "Missing Argument after " + arg + "\n";
+            out += "Missing Argument after " + host_text::quoted(arg) + "\n";
             *target = -2;
         } else {
             *target = static_cast<int>(++i);
@@ -65,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Cmd_Line_Opts(static_cast<int>(args.size()), argv.data());
     const std::string printed = fuzz::take_stdout();
     fuzz::check(printed == out, "messages: \"" + printed + "\", expected \"" + out + "\"");
+    // An argument printed back cannot act on the terminal.
+    for (char c : printed)
+        fuzz::check(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F), "a control character printed");
     auto points_at = [&](const char* variable, int model, char* initial) {
         if (model == -1) return variable == initial;
         if (model == -2) return variable != nullptr && *variable == '\0';

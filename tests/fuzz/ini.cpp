@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "host_text.h"
 #include "tarnwick.h"
 
 namespace {
@@ -56,7 +57,7 @@ void one_line(std::string line, Expected& e) {
     } else if (lower(key) == "addons") {
         e.add_ons = value;
     } else {
-        e.out += "Invalid option in TARNWICK.INI: " + key + " \n";
+        e.out += "Invalid option in TARNWICK.INI: " + host_text::quoted(key) + " \n";
     }
 }
 
@@ -99,6 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Expected e = expected(file);
     fuzz::check(result == 0, "the file was read");
     fuzz::check(out == e.out, "messages: \"" + out + "\", expected \"" + e.out + "\"");
+    // A key printed back cannot act on the terminal.
+    for (char c : out)
+        fuzz::check(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F), "a control character printed");
     fuzz::check(DoomDir != nullptr && DoomDir == e.doom_dir, "DoomDir");
     fuzz::check(AddOns != nullptr && AddOns == e.add_ons, "AddOns");
     fuzz::check(std::strcmp(initial_doom_dir, "C:\\DOOM") == 0 && std::strcmp(initial_add_ons, "C:\\DOOM") == 0,
