@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <iterator>
@@ -23,13 +24,16 @@ namespace {
 // (SIGINT and SIGQUIT are the child's; SIGPIPE the program ignores).
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP,  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
                                 SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
-volatile sig_atomic_t g_child = 0;
-volatile sig_atomic_t g_stop_signal = 0;
+// Lock-free atomics: safe in a handler, and seen in order by a handler
+// running on another thread, whose signals the block below does not hold.
+std::atomic<pid_t> g_child{0};
+std::atomic<int> g_stop_signal{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 void pass_on(int sig) {
     const int saved_errno = errno;
     g_stop_signal = sig;
-    const pid_t child = static_cast<pid_t>(g_child);
+    const pid_t child = g_child;
     if (child > 0) kill(child, sig);
     errno = saved_errno;
 }
@@ -170,7 +174,12 @@ int run(const std::string& file, const std::vector<std::string>& argv, const std
     *spawn_errno = rc;
     int status = -1;
     int wait_errno = 0;
-    if (rc == 0) g_child = pid;
+    if (rc == 0) {
+        g_child = pid;
+        // One taken meanwhile by another thread (the block holds signals for
+        // this one only) found no child to pass it on to.
+        if (const int sig = g_stop_signal; sig != 0) kill(pid, sig);
+    }
     // A stop request held meanwhile is passed on now.
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     if (rc == 0) {
