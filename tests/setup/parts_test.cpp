@@ -245,6 +245,7 @@ TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
         {{}, with({{"DOOMWADDIR", t / "maps"}}), 1, {"no DOOM IWAD found", "DOOM II's levels", t / "maps/DOOM2.WAD"}},
         {{"--frobnicate"}, base, 2, {"unknown option --frobnicate", "Usage: tarnwick-setup"}},
         {{"--engine"}, base, 2, {"--engine needs a value"}},
+        {{"--iwad="}, base, 2, {"--iwad needs a value"}},
         {{"--force=yes"}, base, 2, {"--force takes no value"}},
         {{"one", "two"}, base, 2, {"one FOLDER only"}},
         {{"--desktop"}, base, 1, {"tarnwick-DOOM.desktop exists and was not made by tarnwick-setup"}},
