@@ -42,4 +42,10 @@ TEST(UntrustedGame, ADoomExeOthersCouldChangeIsRunWithOneWarningLine) {
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
         }
     }
+    // A folder in DOOM.EXE's place is no program anyone could change: no warning.
+    ASSERT_EQ(::unlink(exe.c_str()), 0);
+    ASSERT_EQ(::mkdir(exe.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(exe.c_str(), 0777), 0);
+    const menutest::RunResult r = w.run("key Enter\nkey Esc\n");
+    EXPECT_EQ(r.err.find("warning:"), std::string::npos) << r.err;
 }

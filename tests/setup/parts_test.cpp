@@ -137,6 +137,7 @@ TEST(Iwads, PlacesInTheEnginesOrderAndEachFileOnce) {
     t.write("dir/a.wad", wad("IWAD", 0, 12));
     t.write("dir/c.wad", wad("PWAD", 0, 12));
     t.write("dir/d.txt", wad("IWAD", 0, 12));
+    t.write("dir/.wad", wad("IWAD", 0, 12));  // no name before the extension
     t.write("p2/doom.wad", wad("IWAD", 0, 12));
     fs::create_directory_symlink(t / "dir", t / "again");
     EXPECT_EQ(setup::find_iwads({t / "dir", t / "missing", t / "p2/doom.wad", t / "again"}),
@@ -249,6 +250,7 @@ TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
         {{"--force=yes"}, base, 2, {"--force takes no value"}},
         {{"one", "two"}, base, 2, {"one FOLDER only"}},
         {{"--desktop"}, base, 1, {"tarnwick-DOOM.desktop exists and was not made by tarnwick-setup"}},
+        {{"--desktop", t / "home/DOOM"}, {{"PATH", t / "bin"}, {"DOOMWADDIR", t / "wads"}}, 1, {"HOME is not set"}},
     };
     t.write("home/.local/share/applications/tarnwick-DOOM.desktop", "[Desktop Entry]\nName=Mine\n");
     for (const Case& c : cases) {

@@ -143,6 +143,12 @@ TEST_F(Home, TheWarningOfATooLongFolderComesWhereAnAddOnNoLongerFits) {
     }
 }
 
+TEST_F(Home, AfterADoubleDashAFolderMayStartWithADash) {
+    const ProgramRun r = setup({"--", "--force"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(home() + "/--force/DOOM.EXE"));
+}
+
 TEST_F(Home, DefaultFolderWithADesktopEntryAndTheEngineNamed) {
     engine("woof");
     const ProgramRun r = setup({"--engine", "woof", "--desktop"});
