@@ -128,8 +128,9 @@ TEST(Iwads, PlacesInTheEnginesOrderAndEachFileOnce) {
     EXPECT_EQ(places, (std::vector<std::string>{t / "dir", t / "p1", t / "p2/doom.wad",
                                                 t / "home/.local/share/games/doom", t / "s1/games/doom",
                                                 t / "s2/games/doom", t / "debian"}));
-    // XDG_DATA_HOME replaces ~/.local/share; unset XDG_DATA_DIRS takes the system's.
-    EXPECT_EQ(setup::iwad_places(env_of({{"XDG_DATA_HOME", t / "data"}, {"HOME", t / "home"}}),
+    // XDG_DATA_HOME replaces ~/.local/share; unset XDG_DATA_DIRS takes the
+    // system's; an empty DOOMWADDIR names no place.
+    EXPECT_EQ(setup::iwad_places(env_of({{"XDG_DATA_HOME", t / "data"}, {"HOME", t / "home"}, {"DOOMWADDIR", ""}}),
                                  setup::SystemPlaces{{}, t / "shared", {}}),
               (std::vector<std::string>{t / "data/games/doom", t / "shared/games/doom"}));
 
