@@ -153,12 +153,14 @@ TEST(Engines, KnownNamesInPreferenceOrderOnPathThenTheGamesFolders) {
     executable(t, "b/chocolate-doom");
     executable(t, "b/crispy-doom");
     t.write("a/woof", "not executable");
+    t.make_dir("a/prboom-plus");  // a folder, searchable but no program
     fs::create_directory_symlink(t / "b", t / "c");
     EXPECT_EQ(setup::find_engines({t / "a", t / "b", t / "c"}),
               (std::vector<std::string>{t / "b/chocolate-doom", t / "a/crispy-doom", t / "b/crispy-doom"}));
     EXPECT_EQ(setup::named_engine("crispy-doom", {t / "b", t / "a"}), t / "b/crispy-doom");
     EXPECT_EQ(setup::named_engine("my-port", {t / "a"}), "");
     EXPECT_EQ(setup::named_engine(t / "a/woof", {}), "");
+    EXPECT_EQ(setup::named_engine("prboom-plus", {t / "a"}), "");
     EXPECT_EQ(setup::named_engine(t / "a/../a/crispy-doom", {}), t / "a/crispy-doom");
 }
 

@@ -84,6 +84,7 @@ bool executable_by_all(const std::string& path) {
 
 TEST_F(Home, AFolderWithALongNameRunsTheEngineWithTheIwadAndTheMenusArguments) {
     const std::string folder = home() + "/My Games/doom";
+    engine("tarnwick");  // another program of the menu's name on PATH: not the one printed
     const ProgramRun r = setup({folder});
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("Engine: " + t / "bin/chocolate-doom"), std::string::npos) << r.out;
