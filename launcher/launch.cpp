@@ -50,15 +50,6 @@ std::string Doom_Exe_Here() {
     return drive + ":\\" + cur + (cur.empty() ? "" : "\\") + "DOOM.EXE";
 }
 
-// A host path as one word for a shell command the user may copy.
-std::string Shell_Word(const std::string& path) {
-    const std::string quoted = host_text::quoted(path);
-    if (quoted != path) return quoted;  // already quoted for the shell
-    std::string word = "'";
-    for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
-
 // The standard-error line after "Error loading DOOM!  Error Number - ( n )":
 // what was looked for, where, and what to do.
 void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir, bool entered) {
@@ -87,7 +78,7 @@ void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir
                 "; tarnwick-setup makes a DOOM folder whose DOOM.EXE starts an installed engine, and its "
                 "TARNWICK.INI";
     } else if (error == dos::ERR_ACCESS_DENIED) {
-        text = With_Host_Path(exe) + " is not executable: make it so with chmod +x " + Shell_Word(host);
+        text = With_Host_Path(exe) + " is not executable: make it so with chmod +x " + host_text::shell_word(host);
     } else if (error == dos::ERR_BAD_FORMAT) {
         text = With_Host_Path(exe) + " is neither a Linux program (ELF or #! script) nor an MS-DOS program";
     } else if (error == dos::ERR_NO_MEMORY) {

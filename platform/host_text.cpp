@@ -108,6 +108,13 @@ std::string quoted(std::string_view name) {
     return out;
 }
 
+std::string shell_word(std::string_view path) {
+    if (!clean(path)) return quoted(path);
+    std::string word = "'";
+    for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 std::string visible(std::string_view text) { return replaced(text, printable_length); }
 
 std::string valid_utf8(std::string_view text) { return replaced(text, utf8_length); }

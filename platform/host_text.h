@@ -15,6 +15,11 @@ namespace host_text {
 // (U+0080 to U+009F) and bytes that are not part of valid UTF-8.
 std::string quoted(std::string_view name);
 
+// `path` as one word for a shell command the user may copy, safe to print:
+// `quoted(path)` when that escapes anything (sh reads it back as the same
+// name), else the path in single quotes (' written as '\'').
+std::string shell_word(std::string_view path);
+
 // `text` for a window title: every byte `quoted` would escape becomes U+FFFD,
 // so the title shows where a control character was and holds none.
 std::string visible(std::string_view text);

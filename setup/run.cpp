@@ -133,14 +133,6 @@ int parse(const Streams& s, const std::vector<std::string>& args, Options* o) {
     return 0;
 }
 
-// A host path as one shell word that is also safe to print: quoted for sh,
-// or, when it holds what a terminal would act on, as host_text quotes it
-// (whose form sh reads back as the same name).
-std::string shell_word(const std::string& path) {
-    const std::string q = host_text::quoted(path);
-    return q == path ? sh_quote(path) : q;
-}
-
 // The user's PATH alone: where a shell finds "tarnwick" and the menu finds DOSBox.
 std::vector<std::string> path_dirs(const Getenv& env) { return engine_dirs(env, SystemPlaces{{}, {}, {}}); }
 
@@ -151,7 +143,7 @@ std::string menu_command(const std::string& beside, const Getenv& env) {
     const std::string on_path = named_engine("tarnwick", path_dirs(env));
     std::error_code ec;
     if (!on_path.empty() && fs::equivalent(on_path, beside, ec)) return "tarnwick";
-    return shell_word(beside);
+    return host_text::shell_word(beside);
 }
 
 // The desktop entries' start-menu of the installation `menu` belongs to
@@ -243,7 +235,7 @@ std::string folder_refusal(const Folder& dir, const char* what) {
     const std::string path = host_text::quoted(dir.path);
     const std::string fix = why.rfind("belongs to", 0) == 0
                                 ? "use a folder of your own"
-                                : "take their write permission away with: chmod go-w " + shell_word(dir.path);
+                                : "take their write permission away with: chmod go-w " + host_text::shell_word(dir.path);
     return path + " " + why + ": another user could change " + what + " in it and have it run as you. "
            "Refused; " + fix + " (--force uses it anyway)";
 }
@@ -579,7 +571,7 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
             << ", then start the menu with:\n";
     else
         out << "Start the menu with:\n";
-    out << "  cd " << shell_word(folder_path.string()) << " && " << menu_command(menu, env) << "\n";
+    out << "  cd " << host_text::shell_word(folder_path.string()) << " && " << menu_command(menu, env) << "\n";
     return 0;
 }
 

@@ -36,4 +36,10 @@ TEST(HostText, NamesAreQuotedAsLsQuotesThemAndTitlesShowReplacements) {
     }
 }
 
+TEST(HostText, AShellWordIsSingleQuotedOrQuotedAsLsQuotesIt) {
+    EXPECT_EQ(host_text::shell_word("/home/u/My Games"), "'/home/u/My Games'");
+    EXPECT_EQ(host_text::shell_word("/w/it's"), "'/w/it'\\''s'");
+    EXPECT_EQ(host_text::shell_word("/w/a\nb"), "'/w/a'$'\\n''b'");
+}
+
 }  // namespace
