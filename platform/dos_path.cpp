@@ -266,11 +266,17 @@ FolderNames folder_names(const std::vector<std::string_view>& host) {
     }
     real.resize(kept);
     // Aliases can only meet real names that hold a '~' (the numbers make
-    // aliases of different prefixes differ).
-    std::vector<std::string_view> real_tilde;
+    // aliases of different prefixes differ). Kept as indices, never as views:
+    // the text block still grows as aliases are put in, and may move.
+    std::vector<std::uint32_t> real_tilde;
     for (std::uint32_t i : real) {
-        if (name(i).find('~') != std::string_view::npos) real_tilde.push_back(name(i));
+        if (name(i).find('~') != std::string_view::npos) real_tilde.push_back(i);
     }
+    const auto is_real_tilde = [&](std::string_view candidate) {
+        const auto at = std::lower_bound(real_tilde.begin(), real_tilde.end(), candidate,
+                                         [&](std::uint32_t i, std::string_view key) { return name(i) < key; });
+        return at != real_tilde.end() && name(*at) == candidate;
+    };
 
     // An alias is PREFIX~N.EXT with the smallest N not taken, where PREFIX is
     // the base cut to leave room for "~N" (so ~10 and above shorten it). For
@@ -318,10 +324,7 @@ FolderNames folder_names(const std::vector<std::string_view>& host) {
                 candidate += '~';
                 candidate += std::to_string(n);
                 candidate += ext;
-                if (!real_tilde.empty() && std::binary_search(real_tilde.begin(), real_tilde.end(),
-                                                              std::string_view(candidate))) {
-                    continue;
-                }
+                if (!real_tilde.empty() && is_real_tilde(candidate)) continue;
                 put(i, candidate);
                 named = true;
                 ++n;

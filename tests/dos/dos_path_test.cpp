@@ -133,6 +133,29 @@ TEST(DosNames, CaseTwinsAndManyAliasesStayUnique) {
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }
 
+TEST(DosNames, CaseTwinsBesideARealTildeNameKeepItFromAnAlias) {
+    // Each case twin puts its name into the text block twice (its own, then
+    // an alias): the block outgrows what was set aside for it while the real
+    // '~' names are still looked up.
+    const std::vector<std::string> host = {"ABCDEF~1.WAD", "AAAAAAAA.WAD", "Aaaaaaaa.wad", "aaaaaaaa.wad",
+                                           "abcdefghij.wad"};
+    const std::vector<std::string> expected = {"ABCDEF~1.WAD", "AAAAAAAA.WAD", "AAAAAA~1.WAD", "AAAAAA~2.WAD",
+                                               "ABCDEF~2.WAD"};
+    EXPECT_EQ(dos_names(host), expected);
+    // Many twins and many '~' names, so the block moves more than once.
+    std::vector<std::string> many;
+    for (int i = 0; i < 200; ++i) {
+        const std::string n = std::to_string(10000000 + i);
+        many.push_back("T~" + n.substr(3) + ".WAD");
+        many.push_back(n + ".WAD");
+        many.push_back(n + ".wad");
+        many.push_back(n + ".Wad");
+        many.push_back("t long name " + n + ".wad");
+    }
+    for (int k = 1; k <= 9; ++k) many.push_back("TLONGN~" + std::to_string(k) + ".WAD");
+    EXPECT_EQ(dos_names(many), reference_dos_names(many));
+}
+
 TEST(DosNames, SameAsTryingEveryNumberOnCollidingFolders) {
     std::vector<std::vector<std::string>> folders;
     // Past ~9 and ~99 the prefix shortens, and real names take numbers of each width.

@@ -383,6 +383,19 @@ TEST(Title, NamesTheHostFileOfAnAliasedEntryAndFollowsTheList) {
     EXPECT_EQ(r.games[1].args, warp_args(w, "1", "1", sweet, "1")) << "one argument, spaces and letters kept";
 }
 
+TEST(AddOns, CaseTwinsBesideARealTildeNameStartTheChosenEntrysOwnFile) {
+    World w;
+    // Listed as AAAAAAAA.WAD, AAAAAA~1.WAD, AAAAAA~2.WAD, ABCDEF~1.WAD, ABCDEF~2.WAD.
+    for (const char* name : {"ABCDEF~1.WAD", "AAAAAAAA.WAD", "Aaaaaaaa.wad", "aaaaaaaa.wad", "abcdefghij.wad"})
+        w.add_wad(name, "PWAD");
+    const RunResult r = w.run(lines({"wait 10", key("End"), key("Enter"), "wait 10", key("End"), key("Up"),
+                                     key("Enter"), key("Esc")}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_EQ(r.games.size(), 2u);
+    EXPECT_EQ(r.games[0].args, warp_args(w, "1", "1", "abcdefghij.wad", "1"));
+    EXPECT_EQ(r.games[1].args, warp_args(w, "1", "1", "ABCDEF~1.WAD", "1"));
+}
+
 TEST(Mouse, EnterReleasedOffStaysThenEscButtonLeaves) {
     World w;
     w.add_wad("A.WAD", "PWAD");
