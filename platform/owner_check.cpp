@@ -1,0 +1,85 @@
+#include "owner_check.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "host_fs.h"
+#include "host_text.h"
+
+namespace owner_check {
+
+namespace {
+
+bool owner_trusted(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
+
+// Why another user could change the folder, "" when nobody could.
+std::string folder_problem(const struct stat& st, bool sticky_ok) {
+    std::string why = host_fs::others_may_change(st);
+    if (!why.empty() && sticky_ok && (st.st_mode & S_ISVTX) && owner_trusted(st)) return {};
+    return why;
+}
+
+bool stop(SafeFolder* out, int fd, const std::string& at, int error, std::string why = {}) {
+    if (fd >= 0) ::close(fd);
+    out->fd = -1;
+    out->at = at;
+    out->error = error;
+    out->why = std::move(why);
+    return false;
+}
+
+}  // namespace
+
+bool open_safe_folder(const std::string& path, SafeFolder* out, bool sticky_end) {
+    *out = SafeFolder{};
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real) return stop(out, -1, path, errno != 0 ? errno : EIO);
+    out->real_path = real.get();
+    const std::string& full = out->real_path;
+
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return stop(out, -1, "/", errno);
+    std::string at = "/";
+    std::size_t pos = 1;
+    for (;;) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) return stop(out, fd, at, errno);
+        if (!S_ISDIR(st.st_mode)) return stop(out, fd, at, ENOTDIR);
+        const bool end = pos >= full.size();
+        const std::string why = folder_problem(st, !end || sticky_end);
+        if (!why.empty()) {
+            out->at_end = end;
+            out->st = st;
+            return stop(out, fd, at, 0, why);
+        }
+        if (end) {
+            out->fd = fd;
+            out->st = st;
+            return true;
+        }
+        std::size_t slash = full.find('/', pos);
+        if (slash == std::string::npos) slash = full.size();
+        const std::string name = full.substr(pos, slash - pos);
+        pos = slash + 1;
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        at = host_fs::join(at, name);
+        if (next < 0) return stop(out, fd, at, err);
+        ::close(fd);
+        fd = next;
+    }
+}
+
+std::string fix(const std::string& path, const struct stat& st, const std::string& why) {
+    if (why.empty()) return {};
+    if (st.st_uid == ::geteuid() && !(st.st_mode & S_ISVTX) && why.rfind("belongs to", 0) != 0)
+        return "take their write permission away with: chmod go-w " + host_text::shell_word(path);
+    return "use a folder of your own";
+}
+
+}  // namespace owner_check
