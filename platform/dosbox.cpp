@@ -800,34 +800,43 @@ Outcome run(const Request& request) {
     // Made with O_EXCL's guarantee (mkdirat), opened without following a
     // link, locked for as long as the run lasts; a remover of left-over
     // folders that took it between the two (its lock free) made us try again.
-    std::string name;
+    // The folder's path is made before the folder, so that from its making
+    // on, run_folder() can name it without allocating.
+    std::string path;
+    const std::size_t name_at = base.path.size() + 1;
     Fd held;
     for (int attempt = 0;; ++attempt) {
-        name = fresh_name();
-        if (::mkdirat(base.fd, name.c_str(), 0700) != 0) {
+        path = base.path + "/" + fresh_name();
+        const char* name = path.c_str() + name_at;
+        if (::mkdirat(base.fd, name, 0700) != 0) {
             if (errno == EEXIST && attempt < 100) continue;
-            Outcome o = host_failure({errno, base.path + "/" + name}, "DOSBox's temporary folder could not be made");
+            Outcome o = host_failure({errno, path}, "DOSBox's temporary folder could not be made");
             o.note = std::move(base_note);
             return o;
         }
-        Fd fd(::openat(base.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        g_run_folder = path.c_str();
+        Fd fd(::openat(base.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        int locked = -1;
+        while (fd.fd >= 0 && (locked = ::flock(fd.fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        const int err = errno != 0 ? errno : EIO;
         struct stat st;
-        if (fd.fd >= 0 && ::flock(fd.fd, LOCK_EX) == 0 && ::fstat(fd.fd, &st) == 0 && st.st_uid == ::geteuid() &&
-            still_named(base.fd, name.c_str(), fd.fd)) {
+        if (locked == 0 && ::fstat(fd.fd, &st) == 0 && st.st_uid == ::geteuid() && still_named(base.fd, name, fd.fd)) {
             std::swap(held.fd, fd.fd);
             break;
         }
-        if (attempt >= 100) {
-            Outcome o = host_failure({errno != 0 ? errno : EIO, base.path + "/" + name},
-                                     "DOSBox's temporary folder could not be made");
+        // Not ours to use: what was made goes (unless a remover took it).
+        if (fd.fd >= 0 && still_named(base.fd, name, fd.fd)) ::unlinkat(base.fd, name, AT_REMOVEDIR);
+        g_run_folder = "";
+        if (locked != 0 || attempt >= 100) {
+            Outcome o = host_failure({err, path}, "DOSBox's temporary folder could not be made");
             o.note = std::move(base_note);
             return o;
         }
     }
-    const RunFolder folder{held.fd, base.path + "/" + name};
-    g_run_folder = folder.path.c_str();
+    const RunFolder folder{held.fd, path};
     Outcome result = run_in(request, folder);
-    if (int err = remove_run_folder(base.fd, name.c_str(), held.fd)) {
+    if (int err = remove_run_folder(base.fd, path.c_str() + name_at, held.fd)) {
         result.note = "DOSBox's temporary folder " + host_text::quoted(folder.path) + " could not be removed (" +
                       std::strerror(err) + "); the next DOSBox run removes it";
     }
