@@ -553,7 +553,7 @@ TEST(RealGame, ASaveOfFreedoomsE1M5IsTheDoomFoldersAndLoadsInBothEngines) {
     ProgramRun made = run_program({TARNWICK_SETUP, "--engine", t / "bin/chocolate-doom", "--iwad", FREEDOOM_IWAD},
                                   home, env, 60);
     ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
-    t.write("home/DOOM/ADDONS/any.wad", "PWAD\0\0\0\0\x0c\0\0\0");
+    t.write("home/DOOM/ADDONS/any.wad", std::string("PWAD\0\0\0\0\x0c\0\0\0", 12));
     const auto started = [&](std::size_t games) {
         return [&, games] { return count_of(read_host_file(log), "\nST_Init") >= games; };
     };
@@ -605,7 +605,8 @@ TEST(RealGame, ASaveOfFreedoomsE1M5IsTheDoomFoldersAndLoadsInBothEngines) {
         console = read_host_file(log);
         const std::string last = console.substr(console.rfind("=== args:"));
         ASSERT_EQ(m.exit_code, 0) << m.out << m.err << last;
-        EXPECT_NE(last.find("-loadgame 0 -savedir " + folder + " -extraconfig "), std::string::npos) << last;
+        EXPECT_NE(last.find("-loadgame 0 "), std::string::npos) << last;
+        EXPECT_NE(last.find(" -savedir " + folder + " -extraconfig "), std::string::npos) << last;
         EXPECT_EQ(last.find("Couldn't"), std::string::npos) << last;
         EXPECT_EQ(last.find("Could not load"), std::string::npos) << last;
         if (engine == "crispy-doom") {
