@@ -11,7 +11,8 @@ const std::vector<EngineTraits>& engine_table() {
     // PrBoom+, DSDA-Doom). Odamex documents none for single-player saves.
     static const std::vector<EngineTraits> table = {
         {"chocolate-doom", "chocolate-doom.cfg", "-extraconfig", true, "-savedir"},
-        {"crispy-doom", "crispy-doom.cfg", "-extraconfig", true, "-savedir"},
+        // Crispy Doom has no vanilla limits (it reads the keys, never saves them).
+        {"crispy-doom", "crispy-doom.cfg", "-extraconfig", false, "-savedir"},
         {"woof", "woof.cfg", "-config", false, "-save"},
         {"dsda-doom", "", "", false, "-save"},
         {"prboom-plus", "", "", false, "-save"},

@@ -505,7 +505,7 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
     EXPECT_LT(menu_back, kEndsByItself) << "the menu came back only after " << menu_back << " s";
     EXPECT_EQ(size, "640x480") << "the player's window size";
     EXPECT_EQ(count_of(read_host_file(cfg), "\nshow_endoom 1\n"), 1u) << read_host_file(cfg);
-    EXPECT_NE(read_host_file(cfg).find("\nfullscreen                    0\n"), std::string::npos) << read_host_file(cfg);
+    EXPECT_NE(read_host_file(cfg).find("\nfullscreen                    0\n"), std::string::npos) << read_host_file(cfg) << m.err;
 }
 
 }  // namespace

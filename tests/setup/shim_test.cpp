@@ -144,8 +144,8 @@ TEST_F(Shim, EngineGetsTheDoomFolderForItsSavesAndACopyWithoutEndScreenOrLimits)
           "cfg=vanilla_demo_limit 0"},
          "key_menu_quit 68\nshow_endoom 1\nvanilla_savegame_limit 1\nfullscreen 0\n"},
         // No file yet: the player's gets none of the menu's keys, the engine's defaults stay.
-        {"crispy-doom", "data", std::nullopt, {"-savedir", doom, "-extraconfig"},
-         {"cfg=show_endoom 0", "cfg=vanilla_savegame_limit 0", "cfg=vanilla_demo_limit 0"}, "fullscreen 0\n"},
+        {"crispy-doom", "data", std::nullopt, {"-savedir", doom, "-extraconfig"}, {"cfg=show_endoom 0"},
+         "fullscreen 0\n"},
         {"woof", nullptr, "show_endoom                    2\nfullscreen 1\n", {"-save", doom, "-config"},
          {"cfg=fullscreen 1", "cfg=show_endoom 0"}, "show_endoom                    2\nfullscreen 0\n"},
         // Its end screen waits for no key: only the saves' folder.
