@@ -108,21 +108,28 @@ TEST_F(Mouse, EachMenuSessionAfterAGameStartsAlike) {
     struct Left {
         const char* what;
         std::function<void()> host;
+        bool unread;  // a change for the program to read as the window went
     };
     const Left lefts[] = {
-        {"nothing", [] {}},
-        {"the left button held", [] { mousedrv::host_button(0, true); }},
+        {"nothing", [] {}, false},
+        {"the left button held, read as held", [] {
+             mousedrv::host_button(0, true);
+             call(3);
+         },
+         true},
         {"a tap not read yet", [] {
              mousedrv::host_button(0, true);
              mousedrv::host_button(0, false);
-         }},
+         },
+         true},
         {"both buttons held at a corner", [] {
              mousedrv::host_move(639, 479);
              mousedrv::host_button(0, true);
              mousedrv::host_button(1, true);
-         }},
-        {"the left button held, then nothing (a third session)", [] { mousedrv::host_button(0, true); }},
-        {"nothing again", [] {}},
+         },
+         true},
+        {"the left button held, then nothing (a third session)", [] { mousedrv::host_button(0, true); }, true},
+        {"nothing again", [] {}, false},
     };
     call(0);
     for (const Left& left : lefts) {
@@ -133,6 +140,7 @@ TEST_F(Mouse, EachMenuSessionAfterAGameStartsAlike) {
         const std::uint64_t news = mousedrv::news();
         mousedrv::host_release_all();  // the window closes for the game
         EXPECT_NE(mousedrv::news(), news) << "a wait for the window's events ends";
+        EXPECT_EQ(mousedrv::unread_change(), left.unread);
 
         call(4, 320, 240);
         call(1);
