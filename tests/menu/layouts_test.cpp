@@ -1,8 +1,8 @@
 // DOOM folders as users lay them out by hand, not as tarnwick-setup makes
 // them: links in place of folders and files, names in other cases, case twins,
 // folders above the DOOM folder that are links. Each layout goes through the
-// menu (headless), a re-run of tarnwick-setup in it, the menu again, and the
-// desktop entry's start script; each is checked for what the user sees: the
+// menu (headless), the desktop entry's start script, a re-run of
+// tarnwick-setup in it and the menu again; each is checked for what the user sees: the
 // game started in the DOOM folder with the add-on chosen, the re-run ending
 // well without touching what it did not make.
 #include <gtest/gtest.h>
@@ -148,7 +148,7 @@ void expect_game(const menutest::RunResult& r, const fs::path& doom) {
 
 }  // namespace
 
-TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuASetupReRunAndTheStartScript) {
+TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuTheStartScriptAndASetupReRun) {
     struct Layout {
         const char* what;
         std::function<void(const Home&)> lay_out;
@@ -221,6 +221,12 @@ TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuASetupReRunAndTheStartScript)
             expect_game(h.menu(h.doom()), doom);
         }
         {
+            SCOPED_TRACE("the desktop entry's start script");
+            // Not beside an installed menu: it takes the one on PATH.
+            fs::copy_file(TARNWICK_BINARY_DIR "/start-menu", h.root() / "start-menu");
+            expect_game(h.menu(h.root(), {"/bin/sh", (h.root() / "start-menu").string()}), doom);
+        }
+        {
             SCOPED_TRACE("tarnwick-setup run again, then the menu");
             const auto before = h.contents();
             const ProgramRun again = h.setup();
@@ -243,12 +249,6 @@ TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuASetupReRunAndTheStartScript)
                 EXPECT_TRUE(it != after.end() && it->second == text) << path << " changed or gone";
             }
             expect_game(h.menu(h.doom()), doom);
-        }
-        {
-            SCOPED_TRACE("the desktop entry's start script");
-            // Not beside an installed menu: it takes the one on PATH.
-            fs::copy_file(TARNWICK_BINARY_DIR "/start-menu", h.root() / "start-menu");
-            expect_game(h.menu(h.root(), {"/bin/sh", (h.root() / "start-menu").string()}), doom);
         }
     }
 }
