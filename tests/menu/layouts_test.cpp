@@ -120,12 +120,16 @@ void move_and_link(const fs::path& from, const fs::path& to, const fs::path& lin
     fs::create_symlink(link_text, from);
 }
 
+std::string upper(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
 // Names in one folder that differ only in case, "" when none.
 std::string case_twins(const fs::path& folder) {
     std::map<std::string, std::string> seen;
     for (const auto& e : fs::directory_iterator(folder)) {
-        std::string up = e.path().filename().string();
-        for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string up = upper(e.path().filename().string());
         if (seen.count(up)) return seen[up] + " and " + e.path().filename().string();
         seen[up] = e.path().filename().string();
     }
@@ -232,6 +236,11 @@ TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuTheStartScriptAndASetupReRun)
             const ProgramRun again = h.setup();
             if (*l.setup_says == '\0') {
                 EXPECT_EQ(again.exit_code, 0) << again.err << again.out;
+                // The folder by the path the user gave it, not by where links lead.
+                std::string ini;
+                for (const auto& e : fs::directory_iterator(h.doom()))
+                    if (upper(e.path().filename().string()) == "TARNWICK.INI") ini = slurp(e.path());
+                EXPECT_NE(ini.find("\nDoomDir=C:\\DOOM\n"), std::string::npos) << ini;
             } else {
                 EXPECT_EQ(again.exit_code, 1) << again.err << again.out;
                 EXPECT_NE(again.err.find(l.setup_says), std::string::npos) << again.err;
