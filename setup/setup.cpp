@@ -368,6 +368,25 @@ std::string sh_quote(const std::string& text) {
     return out + "'";
 }
 
+namespace {
+
+// `path` made absolute with "." and empty parts dropped; empty when it holds
+// "..", whose meaning depends on the links before it.
+fs::path plain_absolute(const std::string& path) {
+    std::error_code ec;
+    const fs::path abs = fs::absolute(path, ec);
+    if (ec) return {};
+    fs::path out = "/";
+    for (const fs::path& part : abs.relative_path()) {
+        if (part == "..") return {};
+        if (part.empty() || part == ".") continue;
+        out /= part;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string dos_path_of(const std::string& folder, const std::string& home, std::string* error) {
     std::error_code ec;
     const fs::path real = fs::canonical(folder, ec);
@@ -383,20 +402,34 @@ std::string dos_path_of(const std::string& folder, const std::string& home, std:
         *error = "cannot resolve HOME " + host_text::quoted(home) + ": " + ec.message();
         return {};
     }
-    if (!home_real.empty()) {
+    // A folder named inside the home folder keeps that path on drive C: even
+    // when links there lead elsewhere: the links lead the menu there as well,
+    // and the real place may lie in a folder (/tmp, say) whose short names
+    // change as other entries come and go.
+    fs::path walk = real;
+    const fs::path given = plain_absolute(folder), given_home = home.empty() ? fs::path() : plain_absolute(home);
+    if (!given.empty() && !given_home.empty()) {
+        const fs::path rel = given.lexically_relative(given_home);
+        if (!rel.empty() && *rel.begin() != ".." && rel != ".") {
+            walk = given;
+            root = given_home;
+            drive = "C:";
+        }
+    }
+    if (walk == real && !home_real.empty()) {
         const fs::path rel = real.lexically_relative(home_real);
         if (!rel.empty() && *rel.begin() != "..") {
             root = home_real;
             drive = "C:";
         }
     }
-    if (real == root) {
+    if (walk == root) {
         *error = host_text::quoted(real.string()) + " is the root of drive " + drive + "; choose a folder inside it";
         return {};
     }
     std::string dos = drive;
     fs::path at = root;
-    for (const fs::path& part : real.lexically_relative(root)) {
+    for (const fs::path& part : walk.lexically_relative(root)) {
         host_fs::Failure why;
         const std::vector<host_fs::Entry> entries = host_fs::list(at.string(), &why);
         if (why.error != 0) {
