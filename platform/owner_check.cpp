@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -15,13 +16,9 @@ namespace owner_check {
 
 namespace {
 
-bool owner_trusted(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
-
 // Why another user could change the folder, "" when nobody could.
 std::string folder_problem(const struct stat& st, bool sticky_ok) {
-    std::string why = host_fs::others_may_change(st);
-    if (!why.empty() && sticky_ok && (st.st_mode & S_ISVTX) && owner_trusted(st)) return {};
-    return why;
+    return sticky_ok ? folder_on_way_problem(st) : host_fs::others_may_change(st);
 }
 
 bool stop(SafeFolder* out, int fd, const std::string& at, int error, std::string why = {}) {
@@ -34,6 +31,14 @@ bool stop(SafeFolder* out, int fd, const std::string& at, int error, std::string
 }
 
 }  // namespace
+
+std::string folder_on_way_problem(const struct stat& st) {
+    const std::string owner = host_fs::others_may_change(st);
+    if (owner.rfind("belongs to", 0) == 0) return owner;
+    // Written by others but sticky: only the owner of an entry may take it away.
+    if (!owner.empty() && (st.st_mode & S_ISVTX) == 0) return owner;
+    return {};
+}
 
 bool open_safe_folder(const std::string& path, SafeFolder* out, bool sticky_end) {
     *out = SafeFolder{};
@@ -66,13 +71,37 @@ bool open_safe_folder(const std::string& path, SafeFolder* out, bool sticky_end)
         if (slash == std::string::npos) slash = full.size();
         const std::string name = full.substr(pos, slash - pos);
         pos = slash + 1;
-        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next;
+        do {
+            next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } while (next < 0 && errno == EINTR);
         const int err = errno;
         at = host_fs::join(at, name);
         if (next < 0) return stop(out, fd, at, err);
         ::close(fd);
         fd = next;
     }
+}
+
+int open_own_folder(const std::string& path, struct stat* st, std::string* why, int* error) {
+    if (error) *error = 0;
+    SafeFolder walk;
+    if (!open_safe_folder(path, &walk)) {
+        if (walk.why.empty()) {
+            *why = "cannot open the folder " + host_text::quoted(walk.at) + ": " + std::strerror(walk.error);
+            if (error) *error = walk.error;
+        } else {
+            *why = host_text::quoted(walk.at) + " " + walk.why + ": another user could change what is in it";
+        }
+        return -1;
+    }
+    *st = walk.st;
+    if (st->st_uid != ::geteuid()) {
+        ::close(walk.fd);
+        *why = host_text::quoted(walk.real_path) + " is not your own folder";
+        return -1;
+    }
+    return walk.fd;
 }
 
 std::string fix(const std::string& path, const struct stat& st, const std::string& why) {

@@ -10,6 +10,12 @@
 
 namespace owner_check {
 
+// Why a folder on the way to a file of ours is unsafe, "" when it is not:
+// it belongs to another user than this one or root, or others may write it
+// without the sticky bit (a sticky folder such as /tmp is fine when it is
+// root's or ours: nobody can take our entries out of it).
+std::string folder_on_way_problem(const struct stat& st);
+
 // A folder opened by walking its real path from / one name at a time
 // (openat with O_NOFOLLOW at each step, so a link swapped in on the way
 // stops the walk rather than leading elsewhere), each folder examined on
@@ -35,6 +41,13 @@ struct SafeFolder {
 // by its owner only (host_fs::others_may_change), or, with `sticky_end`,
 // may be sticky like the folders on the way. False with error or why set.
 bool open_safe_folder(const std::string& path, SafeFolder* out, bool sticky_end = false);
+
+// open_safe_folder for a folder that must be this user's own: the open
+// descriptor (O_DIRECTORY, close-on-exec) with its status in *st, or -1
+// with the reason in *why (the folder quoted, and what is wrong or the
+// system's reason), with the errno of a failure to look in *error (0 for an
+// unsafe folder).
+int open_own_folder(const std::string& path, struct stat* st, std::string* why, int* error = nullptr);
 
 // What this user can do about a file or folder at `path` with this status
 // that others could change (`why`, as host_fs::others_may_change says it):

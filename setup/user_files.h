@@ -87,6 +87,23 @@ std::string place(const Folder& dir, const std::string& name, const std::string&
 // unchanged: removed, or kept under a backup name as place() keeps one.
 std::string take_away(const Folder& dir, const Existing& old, OldFile what, std::string* kept_as = nullptr);
 
+// The start of the temporary names tarnwick-setup's files are written under
+// (then the process's id, '-', random letters).
+inline constexpr char kTemporaryPrefix[] = ".tarnwick-setup-";
+
+// A new empty file of our own in `dir` under a temporary name made with
+// O_EXCL (never through a link), mode 0600, open for writing; its name in
+// *name. 0 or the errno.
+int make_temporary(const Folder& dir, std::string* name, Fd* out, const char* prefix = kTemporaryPrefix);
+
+// Writes all of `text` to `fd`; 0 or the errno (EIO for a write that wrote nothing).
+int write_all(int fd, const std::string& text);
+
+// Removes what earlier runs that died left in `dir` under temporary names
+// with `prefix`: only regular files of this user's whose process is gone,
+// never through a link.
+void remove_leftovers(const Folder& dir, const char* prefix = kTemporaryPrefix);
+
 // Makes the folder `path` and any missing folders above it (as mkdir -p),
 // *made telling whether `path` itself was made. "" or why not.
 std::string make_folders(const std::string& path, bool* made);
