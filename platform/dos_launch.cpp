@@ -168,8 +168,15 @@ bool executable(const ProgramFile& file) {
 std::string g_reason;  // see spawn_reason
 std::string g_note;    // see spawn_note
 
-int run_native(const std::string& program, const ProgramFile& file, const std::string& folder,
-               const std::vector<std::string>& argv) {
+// A native program: an ELF one is run through its descriptor. A '#!'
+// script would reach its interpreter as /dev/fd/N through its descriptor,
+// and scripts find their folder from $0 (the demo's DOOM.EXE, the one
+// tarnwick-setup writes): one whose check passed runs by its host path,
+// which nobody but this user or root can point elsewhere (the folders on the
+// way and the file were checked); only a shared one run on purpose goes
+// through its descriptor, so that the file run is the file examined.
+int run_native(const std::string& program, const std::string& host, const ProgramFile& file, bool checked,
+               const std::string& folder, const std::vector<std::string>& argv) {
     std::vector<std::string> args{program};
     for (std::size_t i = 1; i < argv.size(); ++i) {
         bool failed = false;
@@ -178,9 +185,11 @@ int run_native(const std::string& program, const ProgramFile& file, const std::s
         args.push_back(converted.empty() ? argv[i] : converted);
     }
     int spawn_errno = 0;
-    int status = host_process::run_open(file.fd, args, folder, &spawn_errno);
+    const bool by_path = checked && file.magic.compare(0, 2, "#!") == 0;
+    int status = by_path ? host_process::run(host, args, folder, false, &spawn_errno)
+                         : host_process::run_open(file.fd, args, folder, &spawn_errno);
     if (status == -1) {
-        set_host_error(spawn_errno != 0 ? spawn_errno : errno, file.real_path);
+        set_host_error(spawn_errno != 0 ? spawn_errno : errno, by_path ? host : file.real_path);
         return -1;
     }
     if (WIFSIGNALED(status)) return 0x100 | (WTERMSIG(status) & 0xFF);
@@ -220,7 +229,8 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
     ProgramFile file;
     Untrusted untrusted;
     if (!open_program(host, &file, &untrusted)) return -1;
-    if (!untrusted.path.empty() && !(g_decide && g_decide(untrusted))) {
+    const bool checked = untrusted.path.empty();
+    if (!checked && !(g_decide && g_decide(untrusted))) {
         g_refusal = std::move(untrusted);
         return fail(ERR_ACCESS_DENIED);
     }
@@ -228,7 +238,7 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
     const std::string& magic = file.magic;
     if (magic.compare(0, 4, "\x7f" "ELF") == 0 || magic.compare(0, 2, "#!") == 0) {
         if (!executable(file)) return fail(ERR_ACCESS_DENIED);
-        return run_native(program, file, folder, argv);
+        return run_native(program, host, file, checked, folder, argv);
     }
     // DOSBox opens the program by its path: the folders checked above keep
     // anyone else from putting another file there.
