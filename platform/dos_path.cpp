@@ -333,11 +333,6 @@ FolderNames folder_names(const std::vector<std::string_view>& host) {
         return at != real_tilde.end() && name(*at) == candidate;
     };
 
-    // An alias is PREFIX~N.EXT with the smallest N not taken, where PREFIX is
-    // the base cut to leave room for "~N" (so ~10 and above shorten it). For
-    // each prefix, extension and width of N, the numbers below the counter
-    // are all taken (names only ever get taken), so the search for a free
-    // number goes on from there instead of from the width's first number.
     // What the aliases are made of, taken from the host names in directory
     // order (the order they lie in memory) and then put in byte order of the
     // host names with the indices, so that the numbering reads one compact
@@ -368,6 +363,11 @@ FolderNames folder_names(const std::vector<std::string_view>& host) {
         aliased.swap(sorted);
         parts.swap(sorted_parts);
     }
+    // An alias is PREFIX~N.EXT with the smallest N not taken, where PREFIX is
+    // the base cut to leave room for "~N" (so ~10 and above shorten it). For
+    // each prefix, extension and width of N, the numbers below the counter
+    // are all taken (names only ever get taken), so the search for a free
+    // number goes on from there instead of from the width's first number.
     NextNumbers next;
     std::string ext, key, candidate;
     for (std::size_t k = 0; k < aliased.size(); ++k) {
@@ -379,7 +379,7 @@ FolderNames folder_names(const std::vector<std::string_view>& host) {
             ext.push_back('.');
             ext.append(p.ext, p.ext_size);
         }
-        std::string whole;  // the base past 8 characters, made only when a number needs it
+        std::string whole;  // the whole base, made only when a number of 8 digits needs it
         bool named = false;
         std::uint64_t first = 1;  // smallest number of `width` digits
         for (std::size_t width = 1; !named; ++width, first *= 10) {
