@@ -23,6 +23,11 @@
 #include "setup.h"
 #include "user_files.h"
 
+// The careful file code is shared with the menu; here it is setup's own.
+namespace setup {
+using namespace user_files;
+}
+
 namespace fs = std::filesystem;
 
 namespace setup {
@@ -368,6 +373,7 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
 int run(const std::vector<std::string>& args, const Getenv& env, const SystemPlaces& system, const std::string& menu,
         std::ostream& out, std::ostream& err) {
     const Streams s{out, err};
+    user_files::set_writer("tarnwick-setup");
     // What was put in place so far, to say what a failure leaves.
     std::vector<std::string> done;
     try {
