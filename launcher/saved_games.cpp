@@ -23,19 +23,35 @@ namespace {
 std::vector<save_record::SaveFile> Saves_Before;
 std::string Folder_Before;
 
+// The DOS error state (the last error number and the host's reason) as it
+// was, put back on the way out: the lookups here are not the launch's, whose
+// failure is said from that state after the game.
+class Keep_Dos_Error {
+public:
+    Keep_Dos_Error() : last_(dos::last_error()), host_(dos::host_error()) {}
+    ~Keep_Dos_Error() {
+        if (host_.err != 0)
+            dos::set_host_error(host_.err, host_.path);
+        else
+            dos::set_last_error(last_);
+    }
+    Keep_Dos_Error(const Keep_Dos_Error&) = delete;
+    Keep_Dos_Error& operator=(const Keep_Dos_Error&) = delete;
+
+private:
+    int last_;
+    dos::HostError host_;
+};
+
 // The host folder of the DOOM directory, "" when it names none.
 std::string Doom_Folder() {
-    const int saved = dos::last_error();
-    std::string folder = DoomDir != nullptr ? dos::host_path(DoomDir) : std::string();
-    dos::set_last_error(saved);
-    return folder;
+    const Keep_Dos_Error keep;
+    return DoomDir != nullptr ? dos::host_path(DoomDir) : std::string();
 }
 
 std::string Host_Path(const std::string& dos_path) {
-    const int saved = dos::last_error();
-    std::string host = dos::host_path(dos_path);
-    dos::set_last_error(saved);
-    return host;
+    const Keep_Dos_Error keep;
+    return dos::host_path(dos_path);
 }
 
 bool Same_File(const std::string& a, const std::string& b) {
@@ -70,11 +86,13 @@ int Chosen_Saved_Game() {
 }
 
 void Saved_Games_Before_Game() {
+    const Keep_Dos_Error keep;
     Folder_Before = Doom_Folder();
     Saves_Before = Folder_Before.empty() ? std::vector<save_record::SaveFile>{} : save_record::list_saves(Folder_Before);
 }
 
 void Saved_Games_After_Game() {
+    const Keep_Dos_Error keep;
     const std::string folder = Folder_Before;
     Folder_Before.clear();
     if (folder.empty()) return;
