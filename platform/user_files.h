@@ -20,8 +20,8 @@
 
 namespace user_files {
 
-// The program that writes, as messages name it ("changed while NAME ran") and
-// as its temporary files begin (".NAME-"); set once at start, before any write.
+// The program that writes, as messages name it ("changed while NAME ran");
+// set once at start, before any write.
 void set_writer(const std::string& name);
 
 // A descriptor that closes itself.
@@ -91,6 +91,23 @@ std::string place(const Folder& dir, const std::string& name, const std::string&
 // Takes the file `old` examined away from its name, if it still is that file
 // unchanged: removed, or kept under a backup name as place() keeps one.
 std::string take_away(const Folder& dir, const Existing& old, OldFile what, std::string* kept_as = nullptr);
+
+// The start of the temporary names tarnwick-setup's files are written under
+// (then the process's id, '-', random letters).
+inline constexpr char kTemporaryPrefix[] = ".tarnwick-setup-";
+
+// A new empty file of our own in `dir` under a temporary name made with
+// O_EXCL (never through a link), mode 0600, open for writing; its name in
+// *name. 0 or the errno.
+int make_temporary(const Folder& dir, std::string* name, Fd* out, const char* prefix = kTemporaryPrefix);
+
+// Writes all of `text` to `fd`; 0 or the errno (EIO for a write that wrote nothing).
+int write_all(int fd, const std::string& text);
+
+// Removes what earlier runs that died left in `dir` under temporary names
+// with `prefix`: only regular files of this user's whose process is gone,
+// never through a link.
+void remove_leftovers(const Folder& dir, const char* prefix = kTemporaryPrefix);
 
 // Makes the folder `path` and any missing folders above it (as mkdir -p),
 // *made telling whether `path` itself was made. "" or why not.

@@ -25,6 +25,8 @@
  *   FAULT_CALL=N        its Nth call (from 1) fails
  *   FAULT_ERRNO=E       with this errno value
  *   FAULT_REPEAT=1      every call from the Nth on fails, not only the Nth
+ *   FAULT_SIGNAL=S      the Nth call does not fail: the process sends itself
+ *                       signal S (a kill, a stop request) just before it
  *   FAULT_PATH=TEXT     only calls about a path holding TEXT are counted and
  *                       failed: opendir, stat, open, fopen by their path;
  *                       fstatat by its name or folder; readdir, read and
@@ -41,6 +43,7 @@
  * does. */
 #define _GNU_SOURCE
 #include <dirent.h>
+#include <signal.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -76,6 +79,7 @@ static int fault_func = -1;
 static unsigned long fault_call;
 static int fault_errno;
 static int fault_repeat;
+static int fault_signal;
 static char log_path[4096];
 static char fault_path[4096];
 
@@ -222,6 +226,8 @@ static void configure(void) {
     fault_call = call ? strtoul(call, NULL, 10) : 0;
     fault_errno = err ? atoi(err) : EIO;
     fault_repeat = repeat && *repeat == '1';
+    const char* sig = getenv("FAULT_SIGNAL");
+    fault_signal = sig ? atoi(sig) : 0;
     state = 2;
 }
 
@@ -261,6 +267,12 @@ static int hit_if(int func, int about) {
     if (state != 2 || !about) return 0;
     unsigned long n = ++counts[func];
     if (func != fault_func || fault_call == 0) return 0;
+    if (n == fault_call && fault_signal != 0) {
+        const int saved = errno;
+        kill(getpid(), fault_signal);
+        errno = saved;
+        return 0;
+    }
     if (n == fault_call || (fault_repeat && n > fault_call)) {
         errno = fault_errno;
         return 1;

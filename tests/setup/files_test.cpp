@@ -188,7 +188,7 @@ TEST_F(Dir, ATemporaryFileIsAlwaysANewOne) {
     // Whatever stands at the temporary name, a link to a file of the user's
     // here, is never opened: every try finds the name taken.
     t.write("MINE", "the user's");
-    ASSERT_EQ(::link((t / "MINE").c_str(), (t / ".tarnwick-setup-AAAAAAAAAAAA").c_str()), 0);
+    ASSERT_EQ(::link((t / "MINE").c_str(), (t / (".tarnwick-setup-" + std::to_string(::getpid()) + "-AAAAAAAAAAAA")).c_str()), 0);
     g_zero_random = true;
     const std::string why = user_files::place(dir, "F", "ours", 0644, {}, user_files::OldFile::Remove);
     g_zero_random = false;
@@ -238,7 +238,7 @@ TEST_F(Dir, ExaminingNeverFollowsALinkNorWaitsOnAPipe) {
 
 TEST(Stamp, TellsAFileMadeHereFromOneChangedSince) {
     const std::string ini = setup::stamped(setup::ini_text("C:\\DOOM", "C:\\DOOM\\ADDONS"));
-    const std::string shim = setup::stamped(setup::shim_text("/usr/games/chocolate-doom", "/w/doom.wad"));
+    const std::string shim = setup::stamped(setup::shim_text("/usr/games/tarnwick-engine", "/usr/games/chocolate-doom", "/w/doom.wad"));
     struct Case {
         std::string text;
         setup::Origin origin;

@@ -275,6 +275,8 @@ TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
     // One engine and one DOOM IWAD: no others to choose from are listed; with
     // a second of each, both are.
     EXPECT_EQ(out.str().find(" found:"), std::string::npos) << out.str();
+    // In a new folder: a re-run would keep the engine and IWAD its DOOM.EXE names.
+    fs::remove_all(t / "home/DOOM");
     const std::string crispy = executable(t, "bin/crispy-doom");
     const std::string second = t.write("wads/freedoom2.wad", wad_of("IWAD", {"E1M1"}));
     out.str("");
