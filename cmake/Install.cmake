@@ -32,6 +32,9 @@ file(RELATIVE_PATH TARNWICK_MENU_FROM_LIBEXEC /prefix/${TARNWICK_START_MENU_DIR}
      /prefix/${TARNWICK_INSTALL_GAMESDIR}/tarnwick)
 configure_file(${PROJECT_SOURCE_DIR}/setup/start-menu.sh.in ${PROJECT_BINARY_DIR}/start-menu @ONLY)
 install(PROGRAMS ${PROJECT_BINARY_DIR}/start-menu DESTINATION ${TARNWICK_START_MENU_DIR})
+# What the DOOM.EXE tarnwick-setup writes runs; tarnwick-setup finds it in
+# LIBEXEC/tarnwick under its own prefix (or beside it, in the build folder).
+install(TARGETS tarnwick-engine RUNTIME DESTINATION ${TARNWICK_START_MENU_DIR})
 install(CODE "
   set(TARNWICK_START_MENU \"\${CMAKE_INSTALL_PREFIX}/${TARNWICK_START_MENU_DIR}/start-menu\")
   configure_file(${PROJECT_SOURCE_DIR}/docs/tarnwick.desktop.in ${PROJECT_BINARY_DIR}/tarnwick.desktop @ONLY)")

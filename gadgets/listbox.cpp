@@ -196,6 +196,19 @@ void ListBox::MoveSel(int Action) {
     toggle_mark();
 }
 
+void ListBox::ShowEntry(int index) {
+    if (tdisplay == 0 || index < 0 || index >= total || index == curlist) return;
+    const int first = curlist - curnum;
+    toggle_mark();
+    if (index >= first && index < first + tdisplay) {
+        curnum = static_cast<std::uint16_t>(index - first);
+        curlist = static_cast<std::int16_t>(index);
+    } else {
+        redraw(index, index < first ? 0 : tdisplay - 1);
+    }
+    toggle_mark();
+}
+
 void ListBox::MoveSel_Mouse(int MX, int MY) {
     const int L = GetAttrib(ATTR_LEFT), T = GetAttrib(ATTR_TOP);
     const int W = GetAttrib(ATTR_WIDTH), d = GetAttrib(ATTR_DEPTH);

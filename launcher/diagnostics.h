@@ -39,6 +39,11 @@ std::string With_Host_Path(const std::string& dos_path);
 // C:\M1\ADDONS) gets the advice to quote it.
 std::string Path_Form_Hint(const std::string& given, const char* option);
 
+// After the warning that TARNWICK.INI was not found: where it was looked
+// for, and the command that starts the menu in the DOOM folder (cd ~/DOOM &&
+// tarnwick) when ~/DOOM is one.
+void Explain_No_Ini();
+
 // How DOS paths reach host folders: which folder C: is and which variable
 // changes it.
 std::string Drive_Map_Hint();
