@@ -159,7 +159,10 @@ void Run_Doom() {
         Explain("warning: " + Untrusted_Text(Doom_Exe_Here(), u) + " (run as " + kTrustShared + "=1 asks)");
         return true;
     });
+    Saved_Games_Before_Game();
     int gerr = dos::spawn("DOOM.EXE", args);
+    // Whatever way the game ended, what it saved was made with this add-on.
+    Saved_Games_After_Game();
     // Said at once, before the message on standard output.
     if (!dos::spawn_note().empty()) Explain(dos::spawn_note());
     if (gerr == -1 && !dos::spawn_reason().empty()) Explain(dos::spawn_reason());
