@@ -368,6 +368,8 @@ TEST(DosBoxResult, TheResultFileGivesTheExitCodeOrWhyThereIsNone) {
         EXPECT_EQ(o.dos_error, c.error);
         EXPECT_EQ(o.reason, c.reason);
     }
+    // The result file as the plan has it made, left as it was.
+    EXPECT_EQ(dosbox::outcome(r, p, p.result_as_made).reason, "DOSBox ended before DOOMGA~1.EXE did");
 }
 
 TEST(DosBoxHost, LookUpFindsCaseTwinsBelowTheDrivesRoot) {
