@@ -159,13 +159,7 @@ void remove_stale_runs(int base) {
 // that it is set before any constructor runs.
 const char* g_run_folder = "";
 
-// A host call that failed: its errno and path.
-struct HostFailure {
-    int error = 0;
-    std::string path;
-};
-
-bool failed_at(const std::string& path, HostFailure* why) {
+bool failed_at(const std::string& path, host_fs::Failure* why) {
     why->error = errno != 0 ? errno : EIO;
     why->path = path;
     return false;
@@ -184,7 +178,7 @@ std::string inside(const RunFolder& run, const std::string& path) { return path.
 // one name at a time without following a link, each made when missing
 // (with make); -1 with *why set when that fails. *name gets the entry's
 // own name.
-int open_parent(const RunFolder& run, const std::string& rel, bool make, std::string* name, HostFailure* why) {
+int open_parent(const RunFolder& run, const std::string& rel, bool make, std::string* name, host_fs::Failure* why) {
     int dir = ::fcntl(run.fd, F_DUPFD_CLOEXEC, 0);
     if (dir < 0) {
         failed_at(run.path, why);
@@ -215,7 +209,7 @@ int open_parent(const RunFolder& run, const std::string& rel, bool make, std::st
 
 // A new file with exactly `content` (never through a link, never over
 // another); its close is checked too, as a full disk may only show there.
-bool write_file(const RunFolder& run, const std::string& path, const std::string& content, HostFailure* why) {
+bool write_file(const RunFolder& run, const std::string& path, const std::string& content, host_fs::Failure* why) {
     std::string name;
     const Fd dir(open_parent(run, inside(run, path), true, &name, why));
     if (dir.fd < 0) return false;
@@ -240,7 +234,7 @@ bool write_file(const RunFolder& run, const std::string& path, const std::string
 // step relative to its descriptor, and the result file as it stands before
 // DOSBox runs: the room the batch's last write needs is taken now, when a
 // full disk can still stop the run.
-bool make(const RunFolder& run, const Plan& plan, HostFailure* why) {
+bool make(const RunFolder& run, const Plan& plan, host_fs::Failure* why) {
     for (const Mount& m : plan.mounts) {
         std::string name;
         const Fd dir(open_parent(run, inside(run, m.folder), true, &name, why));
@@ -260,7 +254,7 @@ bool make(const RunFolder& run, const Plan& plan, HostFailure* why) {
 }
 
 // The result file's text; false with *why set when it cannot be read.
-bool read_result(const RunFolder& run, const std::string& path, std::string* text, HostFailure* why) {
+bool read_result(const RunFolder& run, const std::string& path, std::string* text, host_fs::Failure* why) {
     std::string name;
     const Fd dir(open_parent(run, inside(run, path), false, &name, why));
     if (dir.fd < 0) return false;
@@ -284,24 +278,27 @@ bool read_result(const RunFolder& run, const std::string& path, std::string* tex
     return true;
 }
 
-Outcome host_failure(const HostFailure& why, std::string reason = {}) {
+Outcome host_failure(const host_fs::Failure& why, std::string reason = {}) {
     Outcome o = failed_run(dos::error_from_errno(why.error), std::move(reason));
-    o.host_errno = why.error;
-    o.host_path = why.path;
+    o.host = why;
     return o;
 }
 
-// True when `name` is in the listing of `folder` and another entry there has
-// the same name when case is ignored; false with host->error set when the
-// folder cannot be listed.
-bool has_case_twin(const std::string& folder, const std::string& name, Host* host) {
+// The listing of `folder`; null with host->failure set when it cannot be
+// read.
+std::shared_ptr<const host_fs::Listing> listing_of(const std::string& folder, Host* host) {
     host_fs::Failure why;
     std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(folder, &why);
-    if (!listing) {
-        host->error = why.error != 0 ? why.error : EIO;
-        host->error_path = why.path.empty() ? folder : why.path;
-        return false;
-    }
+    if (!listing) host->failure = {why.error != 0 ? why.error : EIO, why.path.empty() ? folder : why.path};
+    return listing;
+}
+
+// True when `name` is in the listing of `folder` and another entry there has
+// the same name when case is ignored; false with host->failure set when the
+// folder cannot be listed.
+bool has_case_twin(const std::string& folder, const std::string& name, Host* host) {
+    std::shared_ptr<const host_fs::Listing> listing = listing_of(folder, host);
+    if (!listing) return false;
     const std::string upper = dos::to_upper(name);
     for (const host_fs::Name& e : listing->names()) {
         if (e.host_name != name && dos::to_upper(e.host_name) == upper) return true;
@@ -330,26 +327,20 @@ Host look_up(const Request& request, const std::string& folder) {
             // Only a file that is not there is no file; any other failure
             // leaves the plan without an answer.
             if (errno == ENOENT || errno == ENOTDIR) continue;
-            host.error = errno;
-            host.error_path = path;
+            host.failure = {errno, path};
             return host;
         }
         file.regular = S_ISREG(st.st_mode);
         if (!file.regular) continue;
-        host_fs::Failure why;
-        std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(parent_of(path), &why);
-        if (!listing) {
-            host.error = why.error != 0 ? why.error : EIO;
-            host.error_path = why.path.empty() ? parent_of(path) : why.path;
-            return host;
-        }
+        std::shared_ptr<const host_fs::Listing> listing = listing_of(parent_of(path), &host);
+        if (!listing) return host;
         if (const host_fs::Name* e = listing->find_host(path.substr(path.rfind('/') + 1))) file.dos_name = e->dos_name;
         std::vector<std::string> parts;
         if (!parts_below_root(request, path, &parts)) continue;
         std::string at = path;
         for (std::size_t i = parts.size(); i-- > 0 && !file.case_twin;) {
             file.case_twin = has_case_twin(parent_of(at), parts[i], &host);
-            if (host.error != 0) return host;
+            if (host.failure.error != 0) return host;
             at = parent_of(at);
         }
     }
@@ -361,10 +352,10 @@ namespace {
 Outcome run_in(const Request& request, const RunFolder& run) {
     const std::string& folder = run.path;
     const Host host = look_up(request, folder);
-    if (host.error != 0) return host_failure({host.error, host.error_path});
+    if (host.failure.error != 0) return host_failure(host.failure);
     const Plan p = plan(request, host);
     if (p.dos_error != 0) return failed_run(p.dos_error, p.reason);
-    HostFailure why;
+    host_fs::Failure why;
     if (!make(run, p, &why)) return host_failure(why, "DOSBox's temporary folder could not be filled");
 
     std::fflush(nullptr);
@@ -407,7 +398,7 @@ struct Base {
 // True with *base opened when `path` will do; else false with *unsafe set
 // when another user could change it (why, in words), or *error when it
 // could not be looked at.
-bool open_base(const std::string& path, bool sticky, Base* base, std::string* unsafe, HostFailure* error) {
+bool open_base(const std::string& path, bool sticky, Base* base, std::string* unsafe, host_fs::Failure* error) {
     owner_check::SafeFolder walk;
     if (!owner_check::open_safe_folder(path, &walk, sticky)) {
         if (walk.why.empty()) {
@@ -446,7 +437,7 @@ bool g_base_said = false;  // the word on a TMPDIR passed over was given
 // path DOSBox's MOUNT could not take) when nobody else can change it, else a
 // folder of the user's own: $XDG_RUNTIME_DIR, then ~/.cache/tarnwick. *note
 // says, on the first run only, that TMPDIR was passed over and why.
-bool choose_base(Base* base, std::string* note, HostFailure* error) {
+bool choose_base(Base* base, std::string* note, host_fs::Failure* error) {
     const char* tmp = std::getenv("TMPDIR");
     const std::string first = tmp && plain_host_path(tmp) ? tmp : "/tmp";
     std::string unsafe;
@@ -456,7 +447,7 @@ bool choose_base(Base* base, std::string* note, HostFailure* error) {
     for (int place = 0; place < 2; ++place) {
         const std::string own = place == 0 ? (runtime && runtime[0] == '/' ? runtime : "") : home_base();
         std::string own_unsafe;
-        HostFailure own_error;
+        host_fs::Failure own_error;
         if (own.empty() || !open_base(own, false, base, &own_unsafe, &own_error)) continue;
         if (!g_base_said) {
             *note = "TMPDIR " + host_text::quoted(first) + " is passed over: " + unsafe +
@@ -492,7 +483,7 @@ std::string fresh_name() {
 Outcome run(const Request& request) {
     Base base;
     std::string base_note;
-    HostFailure error;
+    host_fs::Failure error;
     if (!choose_base(&base, &base_note, &error)) {
         Outcome o = host_failure(error, "DOSBox's temporary folder could not be made");
         if (error.error == EACCES && !base_note.empty()) o.reason = std::move(base_note);

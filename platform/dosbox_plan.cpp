@@ -228,7 +228,7 @@ std::string batch_file(const Request& request, const std::string& program, const
 
 }  // namespace
 
-Outcome failed_run(int dos_error, std::string reason) { return {-1, dos_error, std::move(reason), 0, {}, {}}; }
+Outcome failed_run(int dos_error, std::string reason) { return {-1, dos_error, std::move(reason), {}, {}}; }
 
 Plan plan(const Request& request, const Host& host) {
     Plan plan;
@@ -237,7 +237,7 @@ Plan plan(const Request& request, const Host& host) {
         return plan;
     };
     // What the host could not tell may be a file DOSBox finds another one for.
-    if (host.error != 0) return failed(dos::error_from_errno(host.error));
+    if (host.failure.error != 0) return failed(dos::error_from_errno(host.failure.error));
     plan.spare = request.drive == 'Y' ? 'X' : 'Y';
     const std::string spare_folder = host.folder + "/spare";
     plan.mounts = {{request.drive, host.folder + "/drive", request.drive_root}, {plan.spare, spare_folder, ""}};
@@ -301,7 +301,7 @@ Outcome outcome(const Request& request, const Plan& plan, const std::string& res
                                                        dos::on_drive(request.drive, request.cwd));
     }
     if (!word.empty() && word.size() <= 3 && word.find_first_not_of("0123456789") == std::string::npos) {
-        return {std::stoi(word) & 0xFF, 0, {}, 0, {}, {}};
+        return {std::stoi(word) & 0xFF, 0, {}, {}, {}};
     }
     if (word == READY) return failed_run(dos::ERR_GENERAL_FAILURE, "DOSBox ended before " + request.program + " did");
     // The program may have run: what it returned is not known, and is not

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host_failure.h"
+
 namespace dosbox {
 
 struct Request {
@@ -36,10 +38,9 @@ struct Host {
     std::string folder;                      // the run's own empty folder: everything made goes in it
     std::map<std::string, HostFile> files;   // by host path; a file not here is no regular file
     // When the host could not say what a file is (a failed stat, a folder
-    // that could not be listed): its errno and the path; nothing may be
-    // planned then, as a file taken for missing would be passed on unlinked.
-    int error = 0;
-    std::string error_path;
+    // that could not be listed): nothing may be planned then, as a file
+    // taken for missing would be passed on unlinked.
+    host_fs::Failure failure;
 };
 
 // A drive DOSBox mounts: the spare drive on a folder made in the run's
@@ -89,10 +90,9 @@ struct Outcome {
     int dos_error = 0;
     std::string reason;
     // When a host call failed (the run's folder could not be made or filled,
-    // a file could not be looked up, the result could not be read): its
-    // errno and the host path it was about; dos_error is the number for it.
-    int host_errno = 0;
-    std::string host_path;
+    // a file could not be looked up, the result could not be read): what it
+    // was; dos_error is the number for its errno.
+    host_fs::Failure host;
     // To be said whatever the result: the run's folder could not be removed
     // (where it is and why; a later run removes it). "" when it went.
     std::string note;
