@@ -90,7 +90,9 @@ public:
         return a;
     }
 
-    Result run(const std::vector<std::string>& args, const Fault& fault, Out out = Out::Captured) const {
+    // `more`: environment variables set over the world's own.
+    Result run(const std::vector<std::string>& args, const Fault& fault, Out out = Out::Captured,
+               const std::map<std::string, std::string>& more = {}) const {
         const std::string log = t / "fault.log", out_file = t / "out.txt", err_file = t / "err.txt";
         std::remove(log.c_str());
         std::fflush(nullptr);
@@ -111,6 +113,7 @@ public:
             };
             for (const char* gone : {"XDG_DATA_HOME", "DOOMWADPATH", "FAULT_REPEAT"}) ::unsetenv(gone);
             for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+            for (const auto& [k, v] : more) ::setenv(k.c_str(), v.c_str(), 1);
             if (::chdir(home().c_str()) != 0) ::_exit(125);
             ::umask(022);
             ::dup2(::open("/dev/null", O_RDONLY), 0);
@@ -230,23 +233,56 @@ TEST(SetupFaults, AFailureThatWouldChangeTheChoiceOrTheFolderEndsTheRun) {
     const std::string second = w.t.write("bin/crispy-doom", "#!/bin/sh\n");
     ::chmod(second.c_str(), 0755);
     w.t.write("wads/zdoom.wad", std::string("IWAD\0\0\0\0\x0c\0\0\0", 12));
+    w.t.write("wads2/zdoom.wad", std::string("IWAD\0\0\0\0\x0c\0\0\0", 12));
+    // The IWAD named as a file of DOOMWADPATH, another one in its next place.
+    const std::map<std::string, std::string> file_first = {{"DOOMWADDIR", ""},
+                                                           {"DOOMWADPATH", w.t / "wads/doom.wad:" + w.t / "wads2"}};
     struct Case {
         Fault fault;
         std::string said;
+        std::map<std::string, std::string> env;
     } cases[] = {
         {{"stat", 1, EIO, "chocolate-doom"}, "cannot examine " + w.t / "bin/chocolate-doom" + ": Input/output error"},
+        {{"access", 1, EIO, "chocolate-doom"}, "cannot examine " + w.t / "bin/chocolate-doom" + ": Input/output error"},
+        {{"access", 1, ENOMEM, "chocolate-doom"},
+         "cannot examine " + w.t / "bin/chocolate-doom" + ": Cannot allocate memory"},
+        {{"stat", 1, EIO, "doom.wad"}, "cannot examine " + w.t / "wads/doom.wad" + ": Input/output error", file_first},
         {{"open", 1, EIO, "doom.wad"}, "cannot open " + w.t / "wads/doom.wad" + ": Input/output error"},
         {{"read", 1, EIO, "doom.wad"}, "cannot read " + w.t / "wads/doom.wad" + ": Input/output error"},
         {{"realpath", 2, EIO, "home"}, "cannot resolve HOME " + w.home() + ": Input/output error"},
         {{"chmod", 2, EPERM}, "cannot write " + w.doom() + "/DOOM.EXE: Operation not permitted"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault.func + " " + c.fault.path);
+        SCOPED_TRACE(c.fault.func + " " + c.fault.path + " " + reason(c.fault.err));
         w.reset(State::Fresh);
-        const Result r = w.run({}, c.fault);
+        const Result r = w.run({}, c.fault, Out::Captured, c.env);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_NE(w.unusable(), "");
+    }
+}
+
+TEST(SetupFaults, AFailureToFindTheProgramsBesideIsSaidAndNothingGuessed) {
+    SetupWorld w;
+    const std::string bin = TARNWICK_BINARY_DIR;
+    const std::string start = fs::path(bin).parent_path().string() + "/libexec/tarnwick/start-menu";
+    struct Case {
+        Fault fault;
+        std::string said;
+    } cases[] = {
+        {{"readlink", 1, EIO, "/proc/self/exe"},
+         "cannot find where tarnwick-setup is installed: /proc/self/exe: Input/output error"},
+        {{"access", 1, EIO, bin + "/tarnwick"}, "cannot examine " + bin + "/tarnwick: Input/output error"},
+        {{"access", 1, EIO, "tarnwick-engine"}, "cannot examine " + bin + "/tarnwick-engine: Input/output error"},
+        {{"access", 1, EIO, "start-menu"}, "cannot examine " + start + ": Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.func + " " + c.fault.path);
+        w.reset(State::Fresh);
+        const Result r = w.run({"--desktop"}, c.fault);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(w.home() + "/.local/share/applications/tarnwick-DOOM.desktop"));
     }
 }
 
@@ -272,7 +308,7 @@ TEST(SetupFaultSweep, EveryCallFailedOnceFromEachStartingState) {
         {"write", {EIO, ENOSPC}},   {"fsync", {EIO}},             {"rename", {EIO, ENOSPC, EINVAL}},
         {"chmod", {EIO, EPERM}},    {"mkdir", {EIO, ENOSPC}},     {"unlink", {EIO}},
         {"realpath", {EIO}},        {"fopen", {EIO}},             {"stdout", {ENOSPC, EPIPE}},
-        {"malloc", {ENOMEM}},
+        {"malloc", {ENOMEM}},       {"access", {EIO}},
     };
     SetupWorld w;
     std::ostringstream table;
