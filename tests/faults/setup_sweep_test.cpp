@@ -33,6 +33,7 @@ struct Fault {
     unsigned long call = 0;
     int err = EIO;
     std::string path;
+    int sig = 0;  // sent at the call instead of failing it
 };
 
 enum class Out { Captured, DevFull, ClosedPipe };
@@ -109,6 +110,7 @@ public:
                 {"FAULT_CALL", std::to_string(fault.call)},
                 {"FAULT_ERRNO", std::to_string(fault.err)},
                 {"FAULT_PATH", fault.path},
+                {"FAULT_SIGNAL", std::to_string(fault.sig)},
                 {"LD_PRELOAD", FAULT_INJECT_LIBRARY},
             };
             for (const char* gone : {"XDG_DATA_HOME", "DOOMWADPATH", "FAULT_REPEAT"}) ::unsetenv(gone);
@@ -283,6 +285,71 @@ TEST(SetupFaults, AFailureToFindTheProgramsBesideIsSaidAndNothingGuessed) {
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(w.home() + "/.local/share/applications/tarnwick-DOOM.desktop"));
+    }
+}
+
+// The temporaries of tarnwick-setup's own in a folder (links named like one left out).
+std::vector<std::string> temporaries(const std::string& dir) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().rfind(".tarnwick-setup-", 0) == 0 && !it->is_symlink())
+            found.push_back(it->path().string());
+    return found;
+}
+
+TEST(SetupFaults, NoTemporaryStaysAfterAFailedStepAndAKilledRunsGoWithTheNextRun) {
+    SetupWorld w;
+    const std::string apps = w.home() + "/.local/share/applications";
+    const auto left = [&] {
+        std::vector<std::string> all = temporaries(w.doom());
+        for (const std::string& a : temporaries(apps)) all.push_back(a);
+        return all;
+    };
+    // A link named as a leftover of a process that is gone.
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string link = ".tarnwick-setup-" + std::to_string(dead) + "-LINK";
+    for (State state : {State::Fresh, State::Rerun}) {
+        w.reset(state);
+        const Result base = w.run({"--desktop"}, {});
+        ASSERT_EQ(base.exit_code, 0) << base.err;
+        ASSERT_GT(base.counts.count("fstat") ? base.counts.at("fstat") : 0, 0u);
+        // A temporary whose status could not be read, or whose removal failed once, goes all the same.
+        for (const auto& [func, err] : {std::pair{"fstat", EIO}, std::pair{"unlink", EIO}}) {
+            const unsigned long calls = base.counts.count(func) ? base.counts.at(func) : 0;
+            for (unsigned long call = 1; call <= calls; ++call) {
+                SCOPED_TRACE(std::string(kStateNames[static_cast<int>(state)]) + ": " + func + " call " +
+                             std::to_string(call));
+                w.reset(state);
+                w.run({"--desktop"}, {func, call, err});
+                EXPECT_EQ(left(), std::vector<std::string>{});
+            }
+        }
+        // A run killed at any write or rename: the next one removes what it left,
+        // only its own files: a link named like one, and what it leads to, stay.
+        for (const char* func : {"write", "rename", "fsync"}) {
+            const unsigned long calls = base.counts.count(func) ? base.counts.at(func) : 0;
+            for (unsigned long call = 1; call <= calls; ++call) {
+                SCOPED_TRACE(std::string(kStateNames[static_cast<int>(state)]) + ": killed at " + func + " call " +
+                             std::to_string(call));
+                w.reset(state);
+                const Result killed = w.run({"--desktop"}, {func, call, 0, "", SIGKILL});
+                EXPECT_EQ(killed.exit_code, 128 + SIGKILL);
+                const std::string mine = w.t.write("home/mine.txt", "the user's");
+                fs::create_directories(apps);
+                for (const std::string& dir : {w.doom(), apps})
+                    if (fs::is_directory(dir)) fs::create_symlink(mine, dir + "/" + link);
+                for (int again = 0; again < 2; ++again) {
+                    const Result next = w.run({"--desktop"}, {});
+                    EXPECT_EQ(next.exit_code, 0) << next.err;
+                    EXPECT_EQ(left(), std::vector<std::string>{});
+                }
+                for (const std::string& dir : {w.doom(), apps}) EXPECT_TRUE(fs::is_symlink(dir + "/" + link));
+                EXPECT_EQ(slurp(mine), "the user's");
+            }
+        }
     }
 }
 
