@@ -222,3 +222,16 @@ TEST(EngineFaultSweep, EveryCallFailedOnceAndAKillAndAStopRequestAtEachStep) {
     std::ofstream(TARNWICK_BINARY_DIR "/tests/engine_fault_sweep.txt") << table.str();
     for (const std::string& b : bad_runs) ADD_FAILURE() << b;
 }
+
+TEST(EngineFaults, AStopRequestOrInterruptBeforeTheGameEndsTheRunnerByThatSignal) {
+    EngineWorld w;
+    // Ctrl+C must reach the menu as SIGINT, a hang-up as SIGHUP: never another signal.
+    for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(sig));
+        w.reset();
+        const EngineRun r = w.run("open", 1, 0, sig);
+        EXPECT_EQ(r.exit_code, 128 + sig) << r.err;
+        EXPECT_EQ(slurp(w.cfg()), kPlayers) << "the game started";
+        EXPECT_EQ(EngineWorld::others(w.cfg_dir(), {"chocolate-doom.cfg"}), std::vector<std::string>{});
+    }
+}
