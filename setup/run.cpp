@@ -25,6 +25,11 @@
 #include "runner.h"
 #include "user_files.h"
 
+// The careful file code is shared with the menu; here it is setup's own.
+namespace setup {
+using namespace user_files;
+}
+
 namespace fs = std::filesystem;
 
 namespace setup {
@@ -443,6 +448,7 @@ int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlac
 int run(const std::vector<std::string>& args, const Getenv& env, const SystemPlaces& system, const std::string& menu,
         std::ostream& out, std::ostream& err, const std::string& runner, const std::string& self_error) {
     const Streams s{out, err};
+    user_files::set_writer("tarnwick-setup");
     // What was put in place so far, to say what a failure leaves.
     std::vector<std::string> done;
     try {

@@ -20,6 +20,11 @@
 #include "owner_check.h"
 #include "user_files.h"
 
+// The careful file code is shared with the menu; here it is setup's own.
+namespace setup {
+using namespace user_files;
+}
+
 namespace fs = std::filesystem;
 
 namespace setup {

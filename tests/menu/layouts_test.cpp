@@ -251,7 +251,7 @@ TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuTheStartScriptAndASetupReRun)
             }
             // Only what it made may differ: the INI, DOOM.EXE, the desktop entry.
             for (const auto& [path, text] : before) {
-                if (text.rfind("% Made by tarnwick-setup", 0) == 0 || text.rfind("#!/bin/bash\n# Made by", 0) == 0)
+                if (text.rfind("% Made by tarnwick-setup", 0) == 0 || text.rfind("#!/bin/sh\n# Made by", 0) == 0)
                     continue;
                 const auto after = h.contents();
                 auto it = after.find(path);

@@ -331,6 +331,76 @@ TEST(RealGame, SavedGameOneLoadsTheGamesFirstSlot) {
 
 namespace {
 
+// Which list row carries the highlight in a snapshot (the inverted bar,
+// white at its right end); -1 for none, -2 for more than one.
+int highlighted_row(const std::vector<std::uint8_t>& px) {
+    int row = -1;
+    for (int r = 0; r < 25; ++r)
+        if (px[static_cast<std::size_t>(98 + 12 * r + 6) * 640 + 305] == 15) {
+            if (row != -1) return -2;
+            row = r;
+        }
+    return row;
+}
+
+}  // namespace
+
+// The new user's evening: saved in an add-on's map (BRAVO.WAD, whose E3M2
+// replaces the IWAD's), quit, back at the list's first entry; "Saved Game 1"
+// chosen puts BRAVO.WAD back on the screen, and Enter loads the save with it:
+// the game plays on in the add-on's map (it saves again there) instead of
+// crashing in the IWAD's.
+TEST(RealGame, ASaveInAnAddOnsMapLoadsWithThatAddOnWhenChosenInTheMenu) {
+    if (const std::string missing = missing_for_a_game(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    TempDir t;
+    ASSERT_TRUE(make_demo(t / "demo"));
+    const std::string doom = make_wrapped_demo(t);
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string c = t / "demo/C", log = t / "game.log";
+    // BRAVO.WAD (the second entry), Episode 3, Level 2; then the menu back.
+    t.write("script", "key Down\nkey e\nkey e\nkey l\nkey Enter\nsnap " + (t / "back.png") +
+                          "\nkey g\nsnap " + (t / "chosen.png") + "\nkey Enter\nkey Esc\n");
+    ProgramRun r = run_program({TARNWICK_PROGRAM}, c,
+                               {{"TARNWICK_VIDEO", "headless"}, {"TARNWICK_SCRIPT", t / "script"},
+                                {"TARNWICK_DRIVE_C", c}, {"TARNWICK_MOUSE", "0"}, {"REALGAME_LOG", log},
+                                {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", std::nullopt},
+                                {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", t / "home"},
+                                {"REALGAME_GAME_WINDOW", GAME_WINDOW},
+                                // The game's own save keys: F2, the slot, a name, Return.
+                                {"REALGAME_KEYS_1", "F2 Return t Return"},
+                                {"REALGAME_WAIT_FOR_1", doom + "/doomsav0.dsg"},
+                                {"REALGAME_KEYS_2", "F2 Down Return u Return"},
+                                {"REALGAME_WAIT_FOR_2", doom + "/doomsav1.dsg"}},
+                               240);
+    const std::string console = read_host_file(log);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err << console;
+    EXPECT_EQ(r.out.find("Error loading DOOM!"), std::string::npos) << r.out;
+    const std::string first = read_host_file(doom + "/doomsav0.dsg");
+    ASSERT_GT(first.size(), 43u) << console;
+    EXPECT_EQ(first[41], 3);  // episode
+    EXPECT_EQ(first[42], 2);  // map
+
+    for (const auto& [png, row] : {std::pair<std::string, int>{"back.png", 0}, {"chosen.png", 1}}) {
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(read_indexed_png(t / png, px, w, h)) << png;
+        ASSERT_EQ(w * h, 640 * 480);
+        EXPECT_EQ(highlighted_row(px), row) << png;
+    }
+    EXPECT_NE(console.find("=== args: -loadgame 0 -file " + doom + "/ADDONS/BRAVO.WAD\n"), std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("Could not load savegame"), std::string::npos) << console;
+    const std::string second = read_host_file(doom + "/doomsav1.dsg");
+    ASSERT_GT(second.size(), 43u) << "the loaded game did not play on\n" << console;
+    EXPECT_EQ(second.substr(0, 2), std::string("U\0", 2));
+    EXPECT_EQ(second[41], 3);
+    EXPECT_EQ(second[42], 2);
+}
+
+namespace {
+
 // Output of a shell command line.
 std::string shell_output(const std::string& command) {
     std::string out;

@@ -15,7 +15,7 @@
 #include "host_fs.h"
 #include "host_text.h"
 
-namespace setup {
+namespace user_files {
 
 Fd::~Fd() {
     if (fd_ >= 0) ::close(fd_);
@@ -30,6 +30,11 @@ Fd& Fd::operator=(Fd&& other) noexcept {
 }
 
 namespace {
+
+std::string& writer() {
+    static std::string name = "tarnwick";
+    return name;
+}
 
 std::string failed(const std::string& what, const std::string& path, int error) {
     return what + " " + host_text::quoted(path) + ": " + std::strerror(error);
@@ -181,15 +186,17 @@ std::string ours_in_place(const Folder& dir, const std::string& name, const stru
     if (::fstatat(dir.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return failed("cannot examine what was written to", host_fs::join(dir.path, name), errno);
     if (same_file(st, ours)) return {};
-    return shown(dir, name) + " was replaced by someone else while tarnwick-setup wrote it; it is not the file made "
-                              "(run tarnwick-setup again in a folder only you may write)";
+    return shown(dir, name) + " was replaced by someone else while " + writer() + " wrote it; it is not the file made (run " +
+           writer() + " again in a folder only you may write)";
 }
 
 std::string changed_meanwhile(const Folder& dir, const std::string& name) {
-    return shown(dir, name) + " changed while tarnwick-setup ran; left as it is (run tarnwick-setup again)";
+    return shown(dir, name) + " changed while " + writer() + " ran; left as it is (run " + writer() + " again)";
 }
 
 }  // namespace
+
+void set_writer(const std::string& name) { writer() = name; }
 
 mode_t current_umask() {
     const mode_t mask = ::umask(0);
@@ -312,7 +319,7 @@ std::string place(const Folder& dir, const std::string& name, const std::string&
         e = rename_new(dir, tmp, name);
         if (e != 0) {
             drop_temporary(dir, tmp, ours);
-            if (e == EEXIST) return shown(dir, name) + " appeared while tarnwick-setup ran; left as it is";
+            if (e == EEXIST) return shown(dir, name) + " appeared while " + writer() + " ran; left as it is";
             return failed("cannot write", target, e);
         }
         return ours_in_place(dir, name, ours);
@@ -472,4 +479,4 @@ std::string make_folder(const Folder& dir, const std::string& name) {
     return {};
 }
 
-}  // namespace setup
+}  // namespace user_files

@@ -7,7 +7,8 @@
 // one that was examined, and what it held can be kept beside it.
 //
 // Errors come back as a text for the user: what could not be done, the path
-// quoted for the terminal, and the system's reason.
+// quoted for the terminal, and the system's reason. Shared by tarnwick-setup
+// and the menu (its record of saved games), so both write the same way.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,7 +18,11 @@
 #include <string>
 #include <vector>
 
-namespace setup {
+namespace user_files {
+
+// The program that writes, as messages name it ("changed while NAME ran");
+// set once at start, before any write.
+void set_writer(const std::string& name);
 
 // A descriptor that closes itself.
 class Fd {
@@ -117,4 +122,4 @@ mode_t current_umask();
 // The host path of `name` in `dir`, quoted for the terminal.
 std::string shown(const Folder& dir, const std::string& name);
 
-}  // namespace setup
+}  // namespace user_files
