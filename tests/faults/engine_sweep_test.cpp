@@ -39,8 +39,9 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// Saves as an engine does at its end: every line it read but fullscreen,
-// then "fullscreen 0"; exits 7.
+// Saves as an engine does at its end, over the file it was given (no file
+// of its own beside it, which a stop request could leave): every line it
+// read but fullscreen, then "fullscreen 0"; exits 7.
 const char kStandIn[] = R"(#!/bin/sh
 cfg=
 prev=
@@ -48,9 +49,8 @@ for a in "$@"; do
     case $prev in -extraconfig) cfg=$a ;; esac
     prev=$a
 done
-{ grep -v '^fullscreen ' "$cfg"; echo 'fullscreen 0'; } >"$cfg.new"
-cat "$cfg.new" >"$cfg"
-rm "$cfg.new"
+new=$(grep -v '^fullscreen ' "$cfg")
+printf '%s\nfullscreen 0\n' "$new" >"$cfg"
 exit 7
 )";
 
