@@ -14,7 +14,6 @@
 
 #include <csignal>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
