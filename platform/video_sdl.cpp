@@ -12,6 +12,7 @@
 #include "display_check.h"
 #include "framebuffer.h"
 #include "graph_errors.h"
+#include "host_env.h"
 #include "host_keys.h"
 #include "keyboard.h"
 #include "mouse_driver.h"
@@ -231,6 +232,11 @@ video::Error Backend::probe() {
     int started = 0;
     {
         const session_bus::NoAutolaunch no_bus_started;
+        // The X input method SDL opens as its video starts reads the
+        // locale's Compose tables (thousands of lines, parsed on every
+        // start) for text composed from several keys; the menu takes no
+        // such text, so it is given an empty table instead.
+        const host_env::Scoped no_compose_tables("XCOMPOSEFILE", "/dev/null");
         started = sdl::api().InitSubSystem(SDL_INIT_VIDEO);
     }
     if (started != 0) {

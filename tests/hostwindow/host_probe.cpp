@@ -7,7 +7,9 @@
 //                        input: "reopen" closes and opens the window again
 //                        (as around a game); "state" prints "state F X Y V":
 //                        the frames shown so far and the pointer's position
-//                        and visibility; "hide" and "show" call the mouse
+//                        and visibility; "env NAME" prints "env VALUE", or
+//                        "env" alone when NAME is unset, as the programs the
+//                        menu starts would see it; "hide" and "show" call the mouse
 //                        driver; "draw" fills the box (100, 100)-(149, 119)
 //                        yellow with the pointer hidden. Ends at the end of
 //                        its input. The screen shows 16 stripes, one of each
@@ -23,6 +25,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -156,6 +159,10 @@ int main(int argc, char** argv) {
                 // As the driver holds it now: a read would wait for news.
                 std::printf("state %llu %d %d %d\n", static_cast<unsigned long long>(video_sdl::backend().frames_shown()),
                             mousedrv::x(), mousedrv::y(), mousedrv::pointer_visible() ? 1 : 0);
+                std::fflush(stdout);
+            } else if (cmd.rfind("env ", 0) == 0) {
+                const char* value = std::getenv(cmd.c_str() + 4);
+                std::printf("env%s%s\n", value != nullptr ? " " : "", value != nullptr ? value : "");
                 std::fflush(stdout);
             } else if (cmd == "hide") {
                 mouse(2);

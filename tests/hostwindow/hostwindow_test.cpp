@@ -343,4 +343,24 @@ TEST_F(HostWindow, WithoutASessionBusTheWindowStartsNoBus) {
     run(std::string("rm -rf ") + folder);
 }
 
+TEST_F(HostWindow, TheWindowStartsWithoutReadingAComposeFileAndPutsTheUsersBack) {
+    // A Compose file that is a pipe nobody writes: reading it would never
+    // end, so the window would never show.
+    char folder[] = "/tmp/tarnwick-compose-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string pipe = std::string(folder) + "/Compose";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    setenv("XCOMPOSEFILE", pipe.c_str(), 1);
+
+    Child probe;
+    const bool started = spawn(probe, {HOST_PROBE, "events"});
+    unsetenv("XCOMPOSEFILE");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(probe.line(10000ms), "ready") << "the Compose file was read";
+    probe.send("env XCOMPOSEFILE\n");
+    EXPECT_TRUE(probe.expect("env " + pipe)) << "the user's Compose file is put back for the programs started";
+    probe.stop();
+    run(std::string("rm -rf ") + folder);
+}
+
 }  // namespace
