@@ -1,6 +1,9 @@
 #include "sdl_api.h"
 
+#include <SDL_syswm.h>
 #include <dlfcn.h>
+
+#include <type_traits>
 
 #include "host_text.h"
 
@@ -9,6 +12,8 @@ namespace sdl {
 namespace {
 
 Api g_api;
+
+static_assert(std::is_same_v<decltype(Api::GetWindowWMInfo), decltype(&::SDL_GetWindowWMInfo)>);
 
 struct Loaded {
     bool ok = false;
@@ -33,6 +38,7 @@ Loaded load_once() {
         missing = "SDL_" #name;                                                          \
     }
     TARNWICK_SDL_FUNCTIONS(TARNWICK_SDL_LOOKUP)
+    TARNWICK_SDL_LOOKUP(GetWindowWMInfo)
 #undef TARNWICK_SDL_LOOKUP
     if (!complete) {
         dlclose(lib);

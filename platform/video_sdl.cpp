@@ -20,6 +20,7 @@
 #include "sdl_api.h"
 #include "session_bus.h"
 #include "window_frames.h"
+#include "x11_wait.h"
 
 namespace video_sdl {
 
@@ -179,19 +180,40 @@ int Backend::drain(bool pump) {
     return n;
 }
 
+// Waits up to `ms` (no limit when negative) for events and handles what
+// arrives: the number of events, 0 when none came in time (or a signal
+// ended the wait), -1 when the wait failed.
+int Backend::take_events_within(std::int64_t ms) {
+    if (!x11_.attached()) {
+        SDL_Event e;
+        const int got = ms < 0 ? sdl::api().WaitEvent(&e) : sdl::api().WaitEventTimeout(&e, static_cast<int>(ms));
+        // Waiting took in everything the window system had.
+        pumped_us_ = now_us();
+        if (got == 0) return ms < 0 ? -1 : 0;
+        handle_event(e);
+        return 1 + drain(false);
+    }
+    if (const int queued = drain(false); queued > 0) return queued;
+    const std::int64_t deadline = ms < 0 ? -1 : now_us() + ms * 1000;
+    for (;;) {
+        const std::int64_t left = deadline < 0 ? -1 : std::max<std::int64_t>(0, (deadline - now_us() + 999) / 1000);
+        const x11_wait::Woken woken = x11_.wait(static_cast<int>(left));
+        if (woken == x11_wait::Woken::failed) return -1;
+        if (woken == x11_wait::Woken::timeout) return 0;
+        // What woke it may be no event of SDL's (a reply, a property): then
+        // the wait goes on for the time left.
+        if (const int got = drain(true); got > 0) return got;
+        if (deadline >= 0 && now_us() >= deadline) return 0;
+    }
+}
+
 // Waits up to `ms` for an event, less when a changed screen falls due
 // sooner; handles what arrives. Returns the number of events.
 int Backend::wait_events(std::int64_t ms) {
     const std::int64_t frame = window_->until_frame();
     if (frame >= 0) ms = std::min(ms, (frame + 999) / 1000);
-    SDL_Event e;
     if (ms <= 0) return 0;
-    const int got = sdl::api().WaitEventTimeout(&e, static_cast<int>(ms));
-    // Waiting took in everything the window system had.
-    pumped_us_ = now_us();
-    if (got == 0) return 0;
-    handle_event(e);
-    return 1 + drain(false);
+    return std::max(0, take_events_within(ms));
 }
 
 // Sleeps until the next event, showing a changed screen when it falls due,
@@ -204,21 +226,15 @@ void Backend::wait_for_event() {
             continue;
         }
         const std::int64_t wake = window_->until_wake();
-        SDL_Event e;
-        const int got = wake < 0 ? sdl::api().WaitEvent(&e)
-                                 : sdl::api().WaitEventTimeout(&e, static_cast<int>((wake + 999) / 1000));
-        // Waiting took in everything the window system had.
-        pumped_us_ = now_us();
-        if (got != 0) {
-            handle_event(e);
-            drain(false);
-            return;
-        }
-        if (frame < 0) {
+        const int got = take_events_within(wake < 0 ? -1 : (wake + 999) / 1000);
+        if (got > 0) return;
+        if (got < 0) {
             // The queue failed: do not spin on it.
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
             return;
         }
+        // A signal ended a wait without a limit: the program looks again.
+        if (frame < 0) return;
     }
 }
 
@@ -280,6 +296,8 @@ video::Error Backend::open(const std::string& title) {
         w->shown.set_refresh_us(1000000 / mode.refresh_rate);
     // The platform draws the pointer itself.
     sdl::api().ShowCursor(SDL_DISABLE);
+    // On X11 the window's events are waited for on its connection.
+    x11_.attach(w->win);
     window_ = w.release();
     keys_ = host::KeyTranslator{};
     asked_ = 0;
@@ -288,6 +306,7 @@ video::Error Backend::open(const std::string& title) {
 
 void Backend::close() {
     if (window_ == nullptr) return;
+    x11_.detach();
     delete std::exchange(window_, nullptr);
     sdl::api().PumpEvents();
     // Buttons held when the window went away never come up otherwise.
@@ -388,6 +407,13 @@ void Backend::handle_event(const SDL_Event& e) {
 }
 
 void Backend::end_of_events() { keys_.flush(); }
+
+void Backend::wake() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    sdl::api().PushEvent(&e);
+    x11_wait::Connection::wake();
+}
 
 // The pointer at (x, y) in the window, in screen pixels: inside the black
 // around the picture it is at the picture's edge (the driver clamps it).

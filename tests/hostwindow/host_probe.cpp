@@ -82,17 +82,15 @@ std::mutex g_lock;
 std::deque<std::string> g_lines;
 std::atomic<bool> g_input_ended{false};
 
-// SDL wakes a waiting program by a message to its window, sent from the
-// thread that adds the event. Held by that thread while it wakes the program
+// The thread that reads a line wakes the program; where it waits in SDL,
+// SDL does that by a message to its window. Held by that thread while it wakes the program
 // and by the program while it closes and opens the window again, so the
 // message is never sent to a window being closed.
 std::mutex g_window_lock;
 
 void wake() {
     std::lock_guard<std::mutex> hold(g_window_lock);
-    SDL_Event e{};
-    e.type = SDL_USEREVENT;
-    sdl::api().PushEvent(&e);
+    video_sdl::Backend::wake();
 }
 
 // The message goes on a connection of its own, so the server may still take
