@@ -5,12 +5,6 @@
 
 #include "graphics.h"
 
-ListBox::ListBox() : ThreeD_Box() {}
-
-ListBox::ListBox(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d,
-                 unsigned s, unsigned tc)
-    : ThreeD_Box(t, l, w, h, ol, d, s, tc) {}
-
 ListBox::~ListBox() {
     delete[] lbbuf;
     release_entries();
@@ -198,6 +192,19 @@ void ListBox::MoveSel(int Action) {
             break;
         default:
             return;
+    }
+    toggle_mark();
+}
+
+void ListBox::ShowEntry(int index) {
+    if (tdisplay == 0 || index < 0 || index >= total || index == curlist) return;
+    const int first = curlist - curnum;
+    toggle_mark();
+    if (index >= first && index < first + tdisplay) {
+        curnum = static_cast<std::uint16_t>(index - first);
+        curlist = static_cast<std::int16_t>(index);
+    } else {
+        redraw(index, index < first ? 0 : tdisplay - 1);
     }
     toggle_mark();
 }

@@ -8,9 +8,7 @@
 
 class ListBox : public ThreeD_Box {
 public:
-    ListBox();
-    ListBox(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d, unsigned s,
-            unsigned tc);
+    using ThreeD_Box::ThreeD_Box;  // the box's own two constructors
     ~ListBox() override;
 
     // The most entries FillText takes: the current entry's index is a signed
@@ -32,6 +30,12 @@ public:
     int GetClosestNum(int x, int y);
     // The list box's own copy of the current entry.
     char* GetCurEntry();
+    // Makes entry `index` current, scrolling the window only when it lies
+    // outside: it comes in on the first row from above, on the last from
+    // below. Nothing happens for an index out of range or while nothing is shown.
+    void ShowEntry(int index);
+    // Entry `index`, null when there is none.
+    const char* Entry(int index) const { return index >= 0 && index < total ? LText[index] : nullptr; }
 
     // Read-only views of the list state, for the menu and tests.
     unsigned Total() const { return total; }

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -98,4 +101,64 @@ std::string Describe_Game_End(int dos_return) {
         return text;
     }
     return "the game ended with exit code " + std::to_string(dos_return & 0xFF);
+}
+
+namespace {
+
+// A folder holding a TARNWICK.INI, in any case of letters.
+bool Has_Ini(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr) return false;
+    bool found = false;
+    while (const struct dirent* e = ::readdir(d)) {
+        if (strcasecmp(e->d_name, "TARNWICK.INI") != 0) continue;
+        struct stat st;
+        found = ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        if (found) break;
+    }
+    ::closedir(d);
+    return found;
+}
+
+bool Same_Folder(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The command that starts this menu: "tarnwick" when that is what PATH
+// finds, else this program's own path.
+std::string Menu_Command() {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "tarnwick";
+    const std::string exe(self, static_cast<std::size_t>(n));
+    const char* path = std::getenv("PATH");
+    for (std::string rest = path != nullptr ? path : ""; !rest.empty();) {
+        const std::size_t colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+        if (dir.empty()) continue;
+        const std::string candidate = dir + "/tarnwick";
+        if (::access(candidate.c_str(), X_OK) == 0) return Same_Folder(candidate, exe) ? "tarnwick" : host_text::shell_word(exe);
+    }
+    return host_text::shell_word(exe);
+}
+
+}  // namespace
+
+void Explain_No_Ini() {
+    char* cwd = ::getcwd(nullptr, 0);
+    const std::string here = cwd != nullptr ? cwd : "";
+    std::free(cwd);
+    std::string text = "no TARNWICK.INI in " + (here.empty() ? std::string("this folder") : host_text::quoted(here));
+    const char* home = std::getenv("HOME");
+    const std::string doom = home != nullptr && *home != '\0' ? std::string(home) + "/DOOM" : "";
+    if (!doom.empty() && Has_Ini(doom) && !Same_Folder(doom, here)) {
+        text += "; the DOOM folder in your home folder has one: start the menu there with  cd ~/DOOM && " +
+                Menu_Command();
+    } else {
+        text += ": start the menu in a DOOM folder (tarnwick-setup makes one, ~/DOOM)";
+    }
+    Explain(text);
 }

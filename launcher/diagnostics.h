@@ -7,8 +7,9 @@
 
 // Flushes standard output, then writes "The Tarnwick!: TEXT" and a line end to
 // standard error. Host names in TEXT are to be quoted (host_text::quoted) by
-// the caller; the helpers below quote what they print. after_open_line: the message before it ended without a line
-// end, so on a terminal the line starts on a line of its own.
+// the caller; the helpers below quote what they print. after_open_line: the
+// message before it ended without a line end, so on a terminal the line
+// starts on a line of its own.
 void Explain(const std::string& text, bool after_open_line = false);
 
 // After a failing DOS call whose cause the host gave (dos::host_error): the
@@ -37,6 +38,11 @@ std::string With_Host_Path(const std::string& dos_path);
 // letter followed by no backslash at all (what a shell leaves of an unquoted
 // C:\M1\ADDONS) gets the advice to quote it.
 std::string Path_Form_Hint(const std::string& given, const char* option);
+
+// After the warning that TARNWICK.INI was not found: where it was looked
+// for, and the command that starts the menu in the DOOM folder (cd ~/DOOM &&
+// tarnwick) when ~/DOOM is one.
+void Explain_No_Ini();
 
 // How DOS paths reach host folders: which folder C: is and which variable
 // changes it.

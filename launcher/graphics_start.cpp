@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "console.h"
+#include "diagnostics.h"
 #include "graphics.h"
 #include "host_input.h"
 #include "tarnwick.h"
@@ -23,10 +26,12 @@ void Input_Failed(const std::string& why) {
     std::exit(kInputFailedExit);
 }
 
-// The message stays on the text screen until a key is pressed.
+// The message stays on the text screen until a key is pressed; on a
+// terminal, standard error says so, as nothing else would.
 int Report_Failure(int errorcd) {
     std::printf("Error in graphics! ( %s )", grapherrormsg(errorcd).c_str());
     std::fflush(stdout);
+    if (isatty(STDIN_FILENO)) Explain("the menu cannot be shown here; press a key to end", true);
     console::read_key();
     return errorcd;
 }

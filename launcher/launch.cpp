@@ -133,7 +133,10 @@ void Run_Doom() {
     if (const std::string why = dos::untrusted_program("DOOM.EXE"); !why.empty())
         Explain("warning: " + With_Host_Path(Doom_Exe_Here()) + " " + why +
                 ": another user could put a program of theirs in its place");
+    Saved_Games_Before_Game();
     int gerr = dos::spawn("DOOM.EXE", args);
+    // Whatever way the game ended, what it saved was made with this add-on.
+    Saved_Games_After_Game();
     // Said at once, before the message on standard output.
     if (!dos::spawn_note().empty()) Explain(dos::spawn_note());
     if (gerr == -1 && !dos::spawn_reason().empty()) Explain(dos::spawn_reason());

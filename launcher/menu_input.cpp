@@ -24,19 +24,29 @@ std::int16_t Mbs = 0;
 
 void Read_Mouse() { GetMouseCoords(&MouseX, &MouseY, &Mbs); }
 
-// The list entry the window's title was last made for; -1 for none.
-int TitleEntry = -1;
+// The list entry and saved game the window's title was last made for; -2
+// for none.
+int TitleEntry = -2;
+int TitleSlot = -2;
 
-// While the menu shows, the window's title names the current add-on's host
-// file when the list can only show it by its short alias, so that
-// EVITER~1.WAD and EVITER~2.WAD can be told apart. The screen stays as it is.
+// While the menu shows, the window's title names the chosen saved game: its
+// description and the add-on it was made with, or that its slot is empty.
+// Without one, it names the current add-on's host file when the list can
+// only show it by its short alias, so that EVITER~1.WAD and EVITER~2.WAD can
+// be told apart. The screen stays as it is.
 void Title_Follows_List() {
-    if (LBox->CurIndex() == TitleEntry) return;
+    const int slot = Chosen_Saved_Game();
+    if (LBox->CurIndex() == TitleEntry && slot == TitleSlot) return;
     TitleEntry = LBox->CurIndex();
-    const char* entry = LBox->GetCurEntry();
-    const std::string host = dos::host_name(std::string(AddOns) + "\\" + entry);
+    TitleSlot = slot;
     std::string title = Program_Title;
-    if (!host.empty() && dos::to_upper(host) != entry) title += " \xE2\x80\x94 " + host_text::visible(host);  // an em dash
+    if (slot >= 0) {
+        title += " \xE2\x80\x94 " + Saved_Game_Title(slot);  // an em dash
+    } else {
+        const char* entry = LBox->GetCurEntry();
+        const std::string host = dos::host_name(std::string(AddOns) + "\\" + entry);
+        if (!host.empty() && dos::to_upper(host) != entry) title += " \xE2\x80\x94 " + host_text::visible(host);
+    }
     window_title::set(title);
 }
 
@@ -137,7 +147,13 @@ void Left_Button(int& key, int& OK) {
         if (released_over) key = kStartGame;
         OK = 1;
     } else if (In_Group(SGBtn, 7)) {
+        const int was = Chosen_Saved_Game();
         Pick(SGBtn, 7);
+        if (Chosen_Saved_Game() != was) {
+            HideMousePointer();
+            Saved_Game_Chosen();
+            ShowMousePointer();
+        }
         OK = 1;
     } else if (In_Group(SLBtn, 9)) {
         Pick(SLBtn, 9);
@@ -231,6 +247,7 @@ void Handle_Key(int& key, int& OK) {
         OK = 1;
     } else if (ch == 'G' || ch == 'g') {
         Cycle(SGBtn, 7);
+        Saved_Game_Chosen();
         OK = 1;
     } else if (ch == 27) {  // Esc
         ESCBtn->PressButton();
@@ -278,6 +295,14 @@ int Get_Menu_Input() {
 void Run_Menu() {
     int stat = 0;
     Show_Title();
+    // Back after a game with a saved game chosen, the list at its first
+    // entry: the saved game is chosen again, so that Enter loads it with
+    // the add-on it was made with.
+    if (Chosen_Saved_Game() >= 0) {
+        if (UseMouse != 0) HideMousePointer();
+        Saved_Game_Chosen();
+        if (UseMouse != 0) ShowMousePointer();
+    }
     while (stat != kLeave) {
         stat = Get_Menu_Input();
         if (stat == kStartGame) {
@@ -291,7 +316,8 @@ void Run_Menu() {
     }
     // The menu goes away; it names its entry again when it is back.
     window_title::set(Program_Title);
-    TitleEntry = -1;
+    TitleEntry = -2;
+    TitleSlot = -2;
     if (stat == kLeave) {
         Replace_Parm_Text(parms1, "EXIT");
         // Out of memory: the exit request must still reach the driver.

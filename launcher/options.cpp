@@ -76,8 +76,9 @@ int Read_INI() {
         std::printf("Warning: Configuration file not found - TARNWICK.INI.\n");
         std::printf("--------          USING DEFAULTS.         -------- \n\n");
         std::printf("            PRESS ANY KEY TO CONTINUE\n");
-        // There but not readable, or not looked up: say why.
-        Explain_Host_Error();
+        // There but not readable, or not looked up: say why; else where it
+        // was looked for and where the menu would find one.
+        if (!Explain_Host_Error()) Explain_No_Ini();
         Wait_Key();
         return 1;
     }

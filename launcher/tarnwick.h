@@ -59,6 +59,25 @@ std::string Save_Slot_Argument(const char* saved_game);
 // with exit code 1 on every failure.
 void Run_Doom();
 
+// ---- Saved games and their add-ons ---------------------------------------------
+
+// Around a game the menu started: the save files before it, and after it the
+// record of which add-on (parms3, or none with parms6) the new or changed
+// ones were made with. Nothing stops the menu: a record that cannot be
+// written is said on standard error.
+void Saved_Games_Before_Game();
+void Saved_Games_After_Game();
+// The selected "Saved Game N" as the slot index 0..5, -1 for "Non-Saved Game".
+int Chosen_Saved_Game();
+// When the chosen saved game has a record: the list's selection moves to
+// its add-on (scrolled into view) and "NO Add-On's" is set as recorded; the
+// pointer is hidden by the caller. Without one, or with its add-on gone,
+// nothing changes.
+void Saved_Game_Chosen();
+// For the window's title: slot `slot` (0..5) by the description its save
+// holds and the add-on it was made with, or that it is empty.
+std::string Saved_Game_Title(int slot);
+
 // ---- Closing notice -------------------------------------------------------
 
 void Beg_Screen();

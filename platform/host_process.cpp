@@ -154,7 +154,13 @@ int run(const std::string& file, const std::vector<std::string>& argv, const std
     // We may ignore SIGPIPE to see failed writes as errors; the child should not.
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &old_mask);
+    // The child starts with the stop requests and the terminal's signals
+    // deliverable, even when the caller held them (to finish a step first).
+    sigset_t child_mask = old_mask;
+    for (int sig : kStopSignals) sigdelset(&child_mask, sig);
+    sigdelset(&child_mask, SIGINT);
+    sigdelset(&child_mask, SIGQUIT);
+    posix_spawnattr_setsigmask(&attr, &child_mask);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -163,7 +169,7 @@ int run(const std::string& file, const std::vector<std::string>& argv, const std
 
     pid_t pid = -1;
     if (rc == 0 && ends_with_us) {
-        rc = spawn_ending_with_us(file, cargs.data(), folder, search_path, defaults, old_mask, &pid);
+        rc = spawn_ending_with_us(file, cargs.data(), folder, search_path, defaults, child_mask, &pid);
     } else if (rc == 0) {
         rc = search_path ? posix_spawnp(&pid, file.c_str(), &actions, &attr, cargs.data(), environ)
                          : posix_spawn(&pid, file.c_str(), &actions, &attr, cargs.data(), environ);
@@ -180,8 +186,12 @@ int run(const std::string& file, const std::vector<std::string>& argv, const std
         // this one only) found no child to pass it on to.
         if (const int sig = g_stop_signal; sig != 0) kill(pid, sig);
     }
-    // A stop request held meanwhile is passed on now.
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    // A stop request held meanwhile is passed on now, one the caller held
+    // before too: while the child runs, every stop request we catch goes to it.
+    sigset_t running_mask = old_mask;
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        if (caught[i]) sigdelset(&running_mask, kStopSignals[i]);
+    sigprocmask(SIG_SETMASK, &running_mask, nullptr);
     if (rc == 0) {
         // A wait that fails is tried once more; failing again, the child is
         // killed and reaped, as it cannot be waited for.
@@ -200,6 +210,9 @@ int run(const std::string& file, const std::vector<std::string>& argv, const std
             break;
         }
     }
+    // The caller's mask again before its handlers: a stop request it holds
+    // that comes now waits for it, instead of meeting the default action.
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     g_child = 0;
     if (g_stop_signal != 0 || (rc == 0 && status != -1 && WIFSIGNALED(status))) terminal.restore();
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)

@@ -1,5 +1,10 @@
 #include "video_sdl.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -238,6 +243,34 @@ void Backend::wait_for_event() {
     }
 }
 
+namespace {
+
+// Standard error sent to /dev/null while it lives.
+class Quiet_Stderr {
+public:
+    Quiet_Stderr() {
+        std::fflush(stderr);
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~Quiet_Stderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    Quiet_Stderr(const Quiet_Stderr&) = delete;
+    Quiet_Stderr& operator=(const Quiet_Stderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
 video::Error Backend::probe() {
     if (sdl_started_) return {};
     video::Error e{grNotDetected, {}};
@@ -247,6 +280,10 @@ video::Error Backend::probe() {
     sdl::api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     int started = 0;
     {
+        // What SDL and the window system's libraries print of their own
+        // ("XDG_RUNTIME_DIR not set") is not for the user: the reason
+        // comes back in the error.
+        const Quiet_Stderr quiet;
         const session_bus::NoAutolaunch no_bus_started;
         // The X input method SDL opens as its video starts reads the
         // locale's Compose tables (thousands of lines, parsed on every

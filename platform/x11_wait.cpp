@@ -1,7 +1,6 @@
 #include "x11_wait.h"
 
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstdint>
 
 #include "sdl_api.h"
+#include "shared_library.h"
 
 namespace x11_wait {
 
@@ -26,14 +26,17 @@ struct Xlib {
 const Xlib& xlib() {
     static const Xlib table = [] {
         Xlib x;
-        // RTLD_LOCAL: Xlib's names stay out of the program's own lookups.
-        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (lib == nullptr) return x;
-        x.events_queued = reinterpret_cast<decltype(x.events_queued)>(dlsym(lib, "XEventsQueued"));
-        x.connection_number = reinterpret_cast<decltype(x.connection_number)>(dlsym(lib, "XConnectionNumber"));
-        x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(lib, "XFlush"));
-        if (x.events_queued == nullptr || x.connection_number == nullptr || x.flush == nullptr) return Xlib{};
-        return x;
+        const shared_library::Loaded loaded = shared_library::load("libX11.so.6", "X library", [&x](void* lib) {
+            x.events_queued = reinterpret_cast<decltype(x.events_queued)>(shared_library::function(lib, "XEventsQueued"));
+            x.connection_number =
+                reinterpret_cast<decltype(x.connection_number)>(shared_library::function(lib, "XConnectionNumber"));
+            x.flush = reinterpret_cast<decltype(x.flush)>(shared_library::function(lib, "XFlush"));
+            return x.events_queued == nullptr       ? "XEventsQueued"
+                   : x.connection_number == nullptr ? "XConnectionNumber"
+                   : x.flush == nullptr             ? "XFlush"
+                                                    : "";
+        });
+        return loaded.ok ? x : Xlib{};
     }();
     return table;
 }

@@ -20,13 +20,30 @@
 
 namespace {
 
-// The menu program installed (or built) beside this one, "" when there is none.
-std::string menu_beside() {
+// The programs installed (or built) beside this one: the menu ("" when there
+// is none), and tarnwick-engine beside it or in LIBEXEC/tarnwick under the
+// same prefix ("" when there is none). *error says why this program's own
+// path could not be read: nothing beside it is guessed then.
+struct Beside {
+    std::string menu, runner, error;
+};
+Beside programs_beside() {
+    Beside b;
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    const std::filesystem::path menu = self.parent_path() / "tarnwick";
-    return ::access(menu.c_str(), X_OK) == 0 ? menu.string() : std::string();
+    if (ec) {
+        b.error = "cannot find where tarnwick-setup is installed: /proc/self/exe: " + ec.message();
+        return b;
+    }
+    const std::filesystem::path dir = self.parent_path();
+    const std::filesystem::path menu = dir / "tarnwick";
+    if (::access(menu.c_str(), X_OK) == 0) b.menu = menu.string();
+    for (const std::filesystem::path& runner : {dir / "tarnwick-engine", dir.parent_path() / "libexec/tarnwick/tarnwick-engine"})
+        if (::access(runner.c_str(), X_OK) == 0) {
+            b.runner = runner.string();
+            break;
+        }
+    return b;
 }
 
 void say(const char* what, int error) {
@@ -43,7 +60,9 @@ int main(int argc, char** argv) {
         // write it is seen with its own reason.
         std::ostringstream out;
         const std::vector<std::string> args(argv + 1, argv + argc);
-        const int rc = setup::run(args, setup::process_env(), setup::SystemPlaces{}, menu_beside(), out, std::cerr);
+        const Beside beside = programs_beside();
+        const int rc = setup::run(args, setup::process_env(), setup::SystemPlaces{}, beside.menu, out, std::cerr,
+                                  beside.runner, beside.error);
         const std::string text = out.str();
         errno = 0;
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {

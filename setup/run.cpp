@@ -18,10 +18,17 @@
 #include <vector>
 
 #include "dos_program.h"
+#include "engines.h"
 #include "host_fs.h"
 #include "host_text.h"
 #include "setup.h"
+#include "runner.h"
 #include "user_files.h"
+
+// The careful file code is shared with the menu; here it is setup's own.
+namespace setup {
+using namespace user_files;
+}
 
 namespace fs = std::filesystem;
 
@@ -360,20 +367,88 @@ std::string list_choices(const char* what, const std::vector<std::string>& found
     return text + "\n   --" + (std::string(what) == "engines" ? "engine" : "iwad") + " picks another)\n";
 }
 
-int run_checked(const Streams& s, const Options& o, const Getenv& env, const SystemPlaces& system,
-                const std::string& menu, std::vector<std::string>* done);
+// The engine and IWAD the folder's DOOM.EXE (one of ours) names, each only
+// while still installed; *gone says which of them no longer is. "" or why
+// DOOM.EXE could not be read.
+std::string kept_choice(const fs::path& folder, const Getenv& env, const SystemPlaces& system, std::string* engine,
+                        std::string* iwad, std::string* gone) {
+    Folder dir;
+    int open_error = 0;
+    if (std::string e = open_folder(folder.string(), &dir, &open_error); !e.empty())
+        return open_error == ENOENT || open_error == ENOTDIR ? std::string() : e;
+    std::vector<std::string> names;
+    if (std::string e = list_names(dir, &names); !e.empty()) return e;
+    for (const std::string& n : named_like(names, "DOOM.EXE")) {
+        Existing e;
+        if (std::string why = examine(dir, n, kReadLimit, &e); !why.empty()) return why;
+        std::string named_engine_path, named_iwad;
+        if (e.kind != Existing::File || origin_of(e.text) == Origin::User ||
+            !shim_choice(e.text, &named_engine_path, &named_iwad))
+            continue;
+        std::string why;
+        if (!named_engine(named_engine_path, engine_dirs(env, system), &why).empty())
+            *engine = named_engine_path;
+        else if (why.empty())
+            *gone += "  (" + host_text::quoted(named_engine_path) + ", which DOOM.EXE named, is no longer installed)\n";
+        else
+            return why;
+        if (wad_kind(named_iwad, &why) == WadKind::Iwad && iwad_levels(named_iwad, &why) != IwadLevels::Maps)
+            *iwad = named_iwad;
+        else if (why.empty())
+            *gone += "  (" + host_text::quoted(named_iwad) + ", which DOOM.EXE named, is no IWAD there any more)\n";
+        else
+            return why;
+        break;
+    }
+    return {};
+}
+
+// Where the engine kept saved games before: the Chocolate family in
+// DATA/ENGINE/savegames/IWAD/. Said with how to bring them over; never moved.
+std::string saves_elsewhere(const std::string& engine, const std::string& iwad, const Getenv& env,
+                            const std::string& folder) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(engine, ec);
+    const EngineTraits* t =
+        engine_traits(fs::path(engine).filename().string(), ec ? std::string() : real.filename().string());
+    if (t == nullptr || std::string(t->save_option) != "-savedir" || !*t->config_file) return {};
+    const std::string data = data_home(env);
+    if (data.empty()) return {};
+    const std::string dir = host_fs::join(host_fs::join(host_fs::join(data, t->name), "savegames"),
+                                          fs::path(iwad).filename().string());
+    std::vector<std::string> saves;
+    for (const host_fs::Entry& e : host_fs::list(dir))
+        if (!e.is_dir && e.host_name.size() > 4 &&
+            (e.host_name.compare(e.host_name.size() - 4, 4, ".dsg") == 0 ||
+             e.host_name.compare(e.host_name.size() - 4, 4, ".DSG") == 0))
+            saves.push_back(e.host_name);
+    if (saves.empty()) return {};
+    return "Saved games of " + std::string(t->name) + " from before are in " + host_text::quoted(dir) +
+           "; the menu's are now the DOOM folder's. To bring them over (a save there of the same name is kept):\n"
+           "  cp -n " + host_text::shell_word(dir) + "/*.dsg " + host_text::shell_word(folder) + "/\n";
+}
+
+struct Beside {
+    const std::string& menu;
+    const std::string& runner;
+    const std::string& self_error;
+};
+
+int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlaces& system, const Beside& beside,
+                std::vector<std::string>* done);
 
 }  // namespace
 
 int run(const std::vector<std::string>& args, const Getenv& env, const SystemPlaces& system, const std::string& menu,
-        std::ostream& out, std::ostream& err) {
+        std::ostream& out, std::ostream& err, const std::string& runner, const std::string& self_error) {
     const Streams s{out, err};
+    user_files::set_writer("tarnwick-setup");
     // What was put in place so far, to say what a failure leaves.
     std::vector<std::string> done;
     try {
         Options o;
         if (int rc = parse(s, args, &o); rc != 0) return rc < 0 ? 0 : rc;
-        return run_checked(s, o, env, system, menu, &done);
+        return run_checked(s, o, env, system, Beside{menu, runner, self_error}, &done);
     } catch (const std::bad_alloc&) {
         return fail_after(s, done, std::strerror(ENOMEM));
     } catch (const std::exception& e) {
@@ -384,8 +459,9 @@ int run(const std::vector<std::string>& args, const Getenv& env, const SystemPla
 
 namespace {
 
-int run_checked(const Streams& s, const Options& o, const Getenv& env, const SystemPlaces& system,
-                const std::string& menu, std::vector<std::string>* done) {
+int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlaces& system, const Beside& beside,
+                std::vector<std::string>* done) {
+    const std::string& menu = beside.menu;
     const std::string home = env("HOME").value_or("");
     if (home.empty() && (o.folder.empty() || o.desktop)) return fail(s, "HOME is not set; name the FOLDER");
 
@@ -410,6 +486,18 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
     if (!why.empty()) return fail(s, why);
     std::vector<std::string> engines, iwads, skipped_iwads;
     std::string engine, iwad;
+    // A re-run keeps what the folder's DOOM.EXE names while it is installed.
+    std::string kept_engine, kept_iwad, gone;
+    if (dos_game.empty()) {
+        if (std::string e = kept_choice(folder_path, env, system, &kept_engine, &kept_iwad, &gone); !e.empty())
+            return fail(s, e);
+        if (o.engine.empty() && !kept_engine.empty()) o.engine = kept_engine;
+        if (o.iwad.empty() && !kept_iwad.empty()) o.iwad = kept_iwad;
+        if (!beside.self_error.empty()) return fail(s, beside.self_error);
+        if (beside.runner.empty())
+            return fail(s, "tarnwick-engine, which DOOM.EXE runs, is not installed beside tarnwick-setup; "
+                           "reinstall the package");
+    }
     if (!dos_game.empty()) {
         if (!o.engine.empty() || !o.iwad.empty())
             s.err << "tarnwick-setup: --engine and --iwad are not used: "
@@ -420,6 +508,25 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
         if (int rc = choose_iwad(s, o, env, system, &iwads, &skipped_iwads, &iwad); rc != 0) return rc;
     }
 
+    // An installed menu has start-menu beside it, which keeps the terminal
+    // open when the menu ends with an error; else the menu itself.
+    std::string program = menu.empty() ? "tarnwick" : menu;
+    std::string option;
+    if (const std::string start = start_menu_beside(menu); !start.empty()) {
+        program = start;
+        option = "--here";
+    }
+    // A name a desktop entry cannot hold: the rest is made, without the entry.
+    bool desktop = o.desktop;
+    if (desktop) {
+        if (!beside.self_error.empty()) return fail(s, beside.self_error);
+        for (const std::string& text : {folder_path.string(), program})
+            if (std::string p = desktop_problem(text); !p.empty() && desktop) {
+                s.err << "tarnwick-setup: " << p << "; no desktop entry made\n";
+                desktop = false;
+            }
+    }
+
     // The folder.
     bool folder_made = false;
     if (std::string e = make_folders(folder_path.string(), &folder_made); !e.empty()) return fail(s, e);
@@ -427,6 +534,8 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
     if (std::string e = open_folder(folder_path.string(), &folder); !e.empty()) return fail(s, e);
     if (!o.force)
         if (std::string r = folder_refusal(folder, "DOOM.EXE"); !r.empty()) return fail(s, r);
+    // What an earlier run that died left there.
+    remove_leftovers(folder);
     const std::string doom_dir = dos_path_of(folder_path.string(), home, &why);
     if (doom_dir.empty()) return fail(s, why);
     std::vector<std::string> names;
@@ -458,7 +567,7 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
     std::vector<Target> targets;
     targets.push_back({&folder, "TARNWICK.INI", ini_text(doom_dir, doom_dir + "\\ADDONS"), 0644, {}, {}});
     if (dos_game.empty()) {
-        targets.push_back({&folder, "DOOM.EXE", shim_text(engine, iwad), 0755, {}, {}});
+        targets.push_back({&folder, "DOOM.EXE", shim_text(beside.runner, engine, iwad), 0755, {}, {}});
     } else if (!o.force) {
         // The game kept must be one nobody else can change either.
         struct stat st;
@@ -469,31 +578,22 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
                                "as you. Refused (--force uses it anyway)");
     }
     Folder apps;
-    if (o.desktop) {
+    if (desktop) {
         const auto data_home = env("XDG_DATA_HOME");
         const fs::path apps_path =
             (data_home && !data_home->empty() ? fs::path(*data_home) : fs::path(home) / ".local/share") /
             "applications";
-        // An installed menu has start-menu beside it, which keeps the terminal
-        // open when the menu ends with an error; else the menu itself.
-        std::string program = menu.empty() ? "tarnwick" : menu;
-        std::string option;
-        if (const std::string start = start_menu_beside(menu); !start.empty()) {
-            program = start;
-            option = "--here";
-        }
-        for (const std::string& text : {folder_path.string(), program})
-            if (std::string p = desktop_problem(text); !p.empty()) return fail(s, p + "; no desktop entry made");
         bool made = false;
         if (std::string e = make_folders(apps_path.string(), &made); !e.empty()) return fail(s, e);
         if (std::string e = open_folder(apps_path.string(), &apps); !e.empty()) return fail(s, e);
         if (!o.force)
             if (std::string r = folder_refusal(apps, "a desktop entry"); !r.empty()) return fail(s, r);
+        remove_leftovers(apps);
         targets.push_back({&apps, desktop_file_name(folder_path.string(), home),
                            desktop_text(folder_path.string(), program, "tarnwick", option), 0644, {}, {}});
     }
     std::vector<std::string> app_names;
-    if (o.desktop)
+    if (desktop)
         if (std::string e = list_names(apps, &app_names); !e.empty()) return fail(s, e);
     for (Target& t : targets) {
         if (std::string e = look(&t, t.folder == &apps ? app_names : names); !e.empty()) return fail(s, e);
@@ -533,8 +633,13 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
     std::ostream& out = s.out;
     const std::size_t add_ons = wad_files(host_fs::join(folder_path.string(), addons_name)).size();
     if (dos_game.empty()) {
-        out << "Engine: " << host_text::quoted(engine) << "\n" << list_choices("engines", engines);
-        out << "IWAD:   " << host_text::quoted(iwad) << "\n" << list_choices("IWADs", iwads);
+        const char* kept_note = " (kept: the one DOOM.EXE named; --engine picks another)\n";
+        out << "Engine: " << host_text::quoted(engine) << (engine == kept_engine ? kept_note : "\n")
+            << list_choices("engines", engines);
+        out << "IWAD:   " << host_text::quoted(iwad)
+            << (iwad == kept_iwad ? " (kept: the one DOOM.EXE named; --iwad picks another)\n" : "\n")
+            << list_choices("IWADs", iwads);
+        if (!gone.empty()) out << gone;
         if (!skipped_iwads.empty()) {
             out << "  (left out, DOOM II's levels only:";
             for (const std::string& w : skipped_iwads) out << "\n     " << host_text::quoted(w);
@@ -554,9 +659,10 @@ int run_checked(const Streams& s, const Options& o, const Getenv& env, const Sys
         out << "kept: " << add_ons << (add_ons == 1 ? " add-on\n" : " add-ons\n");
     else
         out << (addons_made ? "empty: " : "kept: ") << "put your add-on .wad files here\n";
-    if (o.desktop)
+    if (desktop)
         out << "  desktop entry " << host_text::quoted((fs::path(apps.path) / targets.back().name).string()) << "\n";
     for (const std::string& k : kept) out << "Kept the file replaced as " << k << "\n";
+    if (dos_game.empty()) out << saves_elsewhere(engine, iwad, env, folder_path.string());
     if (!dos_game.empty() && !dosbox_installed(env))
         s.err << "tarnwick-setup: DOSBox is not installed, and the menu needs it for this DOOM.EXE: "
                  "sudo apt install dosbox\n";

@@ -368,6 +368,25 @@ std::string sh_quote(const std::string& text) {
     return out + "'";
 }
 
+namespace {
+
+// `path` made absolute with "." and empty parts dropped; empty when it holds
+// "..", whose meaning depends on the links before it.
+fs::path plain_absolute(const std::string& path) {
+    std::error_code ec;
+    const fs::path abs = fs::absolute(path, ec);
+    if (ec) return {};
+    fs::path out = "/";
+    for (const fs::path& part : abs.relative_path()) {
+        if (part == "..") return {};
+        if (part.empty() || part == ".") continue;
+        out /= part;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string dos_path_of(const std::string& folder, const std::string& home, std::string* error) {
     std::error_code ec;
     const fs::path real = fs::canonical(folder, ec);
@@ -383,20 +402,34 @@ std::string dos_path_of(const std::string& folder, const std::string& home, std:
         *error = "cannot resolve HOME " + host_text::quoted(home) + ": " + ec.message();
         return {};
     }
-    if (!home_real.empty()) {
+    // A folder named inside the home folder keeps that path on drive C: even
+    // when links there lead elsewhere: the links lead the menu there as well,
+    // and the real place may lie in a folder (/tmp, say) whose short names
+    // change as other entries come and go.
+    fs::path walk = real;
+    const fs::path given = plain_absolute(folder), given_home = home.empty() ? fs::path() : plain_absolute(home);
+    if (!given.empty() && !given_home.empty()) {
+        const fs::path rel = given.lexically_relative(given_home);
+        if (!rel.empty() && *rel.begin() != ".." && rel != ".") {
+            walk = given;
+            root = given_home;
+            drive = "C:";
+        }
+    }
+    if (walk == real && !home_real.empty()) {
         const fs::path rel = real.lexically_relative(home_real);
         if (!rel.empty() && *rel.begin() != "..") {
             root = home_real;
             drive = "C:";
         }
     }
-    if (real == root) {
+    if (walk == root) {
         *error = host_text::quoted(real.string()) + " is the root of drive " + drive + "; choose a folder inside it";
         return {};
     }
     std::string dos = drive;
     fs::path at = root;
-    for (const fs::path& part : real.lexically_relative(root)) {
+    for (const fs::path& part : walk.lexically_relative(root)) {
         host_fs::Failure why;
         const std::vector<host_fs::Entry> entries = host_fs::list(at.string(), &why);
         if (why.error != 0) {
@@ -423,86 +456,66 @@ std::string ini_text(const std::string& doom_dir, const std::string& add_ons) {
            "DoomDir=" + doom_dir + "\nAddOns=" + add_ons + "\n";
 }
 
+std::string shim_text(const std::string& runner, const std::string& engine, const std::string& iwad) {
+    return std::string("#!/bin/sh\n# ") + kMarker +
+           ": starts the engine with the IWAD and the menu's arguments,\n"
+           "# the saves in this folder. Run again, tarnwick-setup keeps the engine and IWAD named here.\n"
+           "engine=" + sh_quote(engine) + "\n"
+           "iwad=" + sh_quote(iwad) + "\n"
+           "exec " + sh_quote(runner) + " \"$engine\" \"$iwad\" \"$0\" \"$@\"\n";
+}
+
 namespace {
 
-// Engines whose end screen (ENDOOM) waits for a key in the game's window
-// when their configuration says show_endoom: the file that says it, in
-// ${XDG_DATA_HOME:-$HOME/.local/share}/ENGINE/, and the option that makes
-// the engine read and save another file in its place.
-struct EndScreen {
-    const char* engine;
-    const char* file;
-    const char* option;
-};
-constexpr EndScreen kEndScreens[] = {
-    {"chocolate-doom", "chocolate-doom.cfg", "-extraconfig"},
-    {"crispy-doom", "crispy-doom.cfg", "-extraconfig"},
-    {"woof", "woof.cfg", "-config"},
-};
-
-const EndScreen* end_screen_of(const std::string& engine) {
-    std::error_code ec;
-    const fs::path real = fs::canonical(engine, ec);
-    for (const EndScreen& e : kEndScreens)
-        if (fs::path(engine).filename() == e.engine || (!ec && real.filename() == e.engine)) return &e;
-    return nullptr;
+// One word of sh's at `at` in `text`, in single quotes (each ' written
+// '\\''), as sh_quote writes them; false when it is not one.
+bool sh_word(const std::string& text, std::size_t* at, std::string* word) {
+    word->clear();
+    std::size_t i = *at;
+    bool any = false;
+    while (i < text.size() && text[i] == '\'') {
+        const std::size_t end = text.find('\'', i + 1);
+        if (end == std::string::npos) return false;
+        *word += text.substr(i + 1, end - i - 1);
+        i = end + 1;
+        any = true;
+        if (text.compare(i, 2, "\\'") == 0) {
+            *word += '\'';
+            i += 2;
+        }
+    }
+    *at = i;
+    return any;
 }
 
 }  // namespace
 
-std::string shim_text(const std::string& engine, const std::string& iwad) {
-    const std::string what = std::string("# ") + kMarker + ": starts the engine with the IWAD and the menu's arguments.\n";
-    const EndScreen* end = end_screen_of(engine);
-    if (end == nullptr) return "#!/bin/sh\n" + what + "exec " + sh_quote(engine) + " -iwad " + sh_quote(iwad) + " \"$@\"\n";
-    // bash, not sh: dash can lose the game's status when a trapped signal
-    // cuts its wait short, or when one comes while the game is being forked,
-    // and then reports a stopped game as one that ended with 0. bash is part
-    // of every Debian system.
-    const std::string head = "#!/bin/bash\n" + what;
-    const std::string file = end->file;
-    // The game runs in the background so that stop requests reach it (a
-    // shell holds its traps while a command runs in the foreground); there
-    // it ignores SIGINT and SIGQUIT, so those are passed on as SIGTERM, and
-    // one that comes before its id is known is passed on once it is. Its end
-    // comes back as the shim's own: the same signal, or exit code.
-    return head +
-           "# Its end screen would wait for a key before the menu comes back: the game\n"
-           "# reads the player's own " + file + " with show_endoom 0, and what it saves\n"
-           "# there goes back with the player's show_endoom kept.\n"
-           "engine=" + sh_quote(engine) + "\n"
-           "iwad=" + sh_quote(iwad) + "\n"
-           "dir=${XDG_DATA_HOME:-$HOME/.local/share}/" + end->engine + "\n"
-           "cfg=$dir/" + file + "\n"
-           "run=$(mkdir -p \"$dir\" && mktemp \"$dir/.tarnwick.XXXXXX\") || exec \"$engine\" -iwad \"$iwad\" \"$@\"\n"
-           "trap 'rm -f \"$run\" \"$run.0\"' EXIT\n"
-           "{ grep -v '^show_endoom[[:space:]]' \"$cfg\"; echo 'show_endoom 0'; } >\"$run\" 2>/dev/null\n"
-           "cp \"$run\" \"$run.0\"\n"
-           "pid=\n"
-           "stop=\n"
-           "trap 'stop=HUP; [ -z \"$pid\" ] || kill -HUP $pid' HUP\n"
-           "trap 'stop=TERM; [ -z \"$pid\" ] || kill -TERM $pid' TERM INT QUIT\n"
-           "\"$engine\" -iwad \"$iwad\" \"$@\" " + end->option + " \"$run\" &\n"
-           "pid=$!\n"
-           "[ -z \"$stop\" ] || kill -s $stop $pid\n"
-           "# A wait that a stop request cut short is waited again; once the game is\n"
-           "# gone, a status the shell holds and has not told yet is asked for.\n"
-           "status=\n"
-           "while [ -z \"$status\" ]; do\n"
-           "    wait $pid 2>/dev/null\n"
-           "    got=$?\n"
-           "    kill -0 $pid 2>/dev/null && continue\n"
-           "    wait $pid 2>/dev/null\n"
-           "    late=$?\n"
-           "    [ $late -eq 127 ] && status=$got || status=$late\n"
-           "done\n"
-           "if ! cmp -s \"$run\" \"$run.0\"; then\n"
-           "    { grep -v '^show_endoom[[:space:]]' \"$run\"; grep '^show_endoom[[:space:]]' \"$cfg\"; } >\"$run.0\" 2>/dev/null\n"
-           "    [ -s \"$run.0\" ] && cat \"$run.0\" >\"$cfg\"\n"
-           "fi\n"
-           "rm -f \"$run\" \"$run.0\"\n"
-           "trap - EXIT HUP TERM INT QUIT\n"
-           "[ $status -gt 128 ] && kill -s \"$(kill -l $status 2>/dev/null)\" $$ 2>/dev/null\n"
-           "exit $status\n";
+bool shim_choice(const std::string& text, std::string* engine, std::string* iwad) {
+    engine->clear();
+    iwad->clear();
+    std::size_t line = 0;
+    while (line < text.size()) {
+        std::size_t end = text.find('\n', line);
+        if (end == std::string::npos) end = text.size();
+        const std::string l = text.substr(line, end - line);
+        std::size_t at = 0;
+        std::string word;
+        if (l.rfind("engine=", 0) == 0 && (at = 7, sh_word(l, &at, &word)) && at == l.size()) {
+            *engine = word;
+        } else if (l.rfind("iwad=", 0) == 0 && (at = 5, sh_word(l, &at, &word)) && at == l.size()) {
+            *iwad = word;
+        } else if (l.rfind("exec '", 0) == 0 && engine->empty()) {
+            // The form without a runner: exec 'ENGINE' -iwad 'IWAD' "$@"
+            at = 5;
+            std::string e, w;
+            if (sh_word(l, &at, &e) && l.compare(at, 7, " -iwad ") == 0 && (at += 7, sh_word(l, &at, &w))) {
+                *engine = e;
+                *iwad = w;
+            }
+        }
+        line = end + 1;
+    }
+    return !engine->empty() && !iwad->empty();
 }
 
 std::string desktop_string(const std::string& text) {
@@ -589,12 +602,9 @@ std::string desktop_file_name(const std::string& folder, const std::string& home
 }
 
 std::string desktop_problem(const std::string& text) {
-    // Tabs and line ends have escapes of their own; any other control
-    // character, and bytes that are not UTF-8, have no way into an entry.
-    std::string rest;
-    for (char c : text)
-        if (c != '\t' && c != '\n' && c != '\r') rest += c;
-    if (host_text::quoted(rest) == rest) return {};
+    // A control character, and bytes that are not UTF-8, have no way into
+    // an entry's one-line values.
+    if (host_text::quoted(text) == text) return {};
     return host_text::quoted(text) + " holds a control character or a byte that is not UTF-8, which a desktop entry "
                                      "cannot hold";
 }

@@ -31,8 +31,12 @@ struct SystemPlaces {
 // program beside this one ("" when there is none). Returns the exit code:
 // 0 done, 1 no engine or IWAD, or a file that may not or cannot be written
 // (nothing is written then), 2 a wrong command line.
+// `runner` is the tarnwick-engine DOOM.EXE runs ("" when there is none
+// beside this program); `self_error` why this program's own path could not
+// be read (so neither could be looked for), which fails a run that needs them.
 int run(const std::vector<std::string>& args, const Getenv& env, const SystemPlaces& system, const std::string& menu,
-        std::ostream& out, std::ostream& err);
+        std::ostream& out, std::ostream& err, const std::string& runner = "tarnwick-engine",
+        const std::string& self_error = {});
 
 // ---- Engines and IWADs ------------------------------------------------------
 
@@ -119,7 +123,12 @@ std::string sh_quote(const std::string& text);
 std::string dos_path_of(const std::string& folder, const std::string& home, std::string* error);
 
 std::string ini_text(const std::string& doom_dir, const std::string& add_ons);
-std::string shim_text(const std::string& engine, const std::string& iwad);
+// DOOM.EXE: runs `runner` (tarnwick-engine) with the engine, the IWAD, its
+// own path and the menu's arguments.
+std::string shim_text(const std::string& runner, const std::string& engine, const std::string& iwad);
+// The engine and the IWAD a DOOM.EXE of shim_text's names (an earlier form
+// without the runner too); false when it names none.
+bool shim_choice(const std::string& text, std::string* engine, std::string* iwad);
 
 // The desktop entry for a DOOM folder: starts `program` there, with `option`
 // as its one argument unless that is empty.
@@ -131,7 +140,8 @@ std::string desktop_text(const std::string& folder, const std::string& program, 
 // an entry of its own.
 std::string desktop_file_name(const std::string& folder, const std::string& home);
 // Why `text` cannot stand in a desktop entry ("" when it can): a control
-// character other than tab and line ends, or bytes that are not UTF-8.
+// character (tabs and line ends too: a name shown on one line), or bytes
+// that are not UTF-8.
 std::string desktop_problem(const std::string& text);
 // A string value of a desktop entry: \\, \n, \t and \r escaped.
 std::string desktop_string(const std::string& text);

@@ -201,3 +201,78 @@ TEST(HostFsCache, TheClockIsReadBeforeTheFolder) {
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(lists(*second, "new.wad"));
 }
+
+// One process's listings of a folder over time, on the host's own stamps and
+// clock: a link in it whose target (in another folder, so the folder itself
+// never changes) comes, turns into a folder and goes. Each use sees the link
+// as it is now, and a listing is kept again once nothing changed.
+TEST(HostFsCache, ALinkThatStartsOrStopsLeadingSomewhereIsSeenAtTheNextUse) {
+    TempDir t;
+    const std::string folder = t.make_dir("f");
+    t.write("f/a.wad", "a");
+    t.make_dir("elsewhere");
+    const std::string target = t / "elsewhere/target.wad";
+    ASSERT_EQ(symlink(target.c_str(), (t / "f/link.wad").c_str()), 0);
+    usleep(50000);  // the folder settles: its listing may be kept
+    enum class Is { gone, file, dir };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Is link;
+        bool read_again;
+    };
+    const Step steps[] = {
+        {"first use: the link leads nowhere", [] {}, Is::gone, true},
+        {"second use, nothing changed", [] {}, Is::gone, false},
+        {"its target made", [&] { t.write("elsewhere/target.wad", "t"); }, Is::file, true},
+        {"then nothing changed", [] {}, Is::file, false},
+        {"its target replaced by a folder", [&] {
+             ASSERT_EQ(unlink(target.c_str()), 0);
+             t.make_dir("elsewhere/target.wad");
+         },
+         Is::dir, true},
+        {"its target gone", [&] { ASSERT_EQ(rmdir(target.c_str()), 0); }, Is::gone, true},
+        {"then nothing changed", [] {}, Is::gone, false},
+        {"its target made again", [&] { t.write("elsewhere/target.wad", "t"); }, Is::file, true},
+    };
+    std::shared_ptr<const host_fs::Listing> last;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        const std::uint64_t reads = host_fs::folder_reads();
+        const auto now = host_fs::cached_list(folder);
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(host_fs::folder_reads() - reads, s.read_again ? 1u : 0u);
+        if (!s.read_again) {
+            EXPECT_EQ(now, last);
+        }
+        EXPECT_TRUE(lists(*now, "a.wad"));
+        const host_fs::Name* link = now->find("LINK.WAD");
+        EXPECT_EQ(link != nullptr, s.link != Is::gone);
+        if (link != nullptr) {
+            EXPECT_EQ(link->is_dir, s.link == Is::dir);
+        }
+        last = now;
+    }
+}
+
+// A folder reached through a link (a DOOM folder kept elsewhere) that is
+// pointed at another folder and back: each use lists the folder it leads to
+// now, in the same process.
+TEST(HostFsCache, AFolderThroughALinkPointedElsewhereIsListedAsItLeadsNow) {
+    TempDir t;
+    t.write("one/ONE.WAD", "1");
+    t.write("two/TWO.WAD", "2");
+    const std::string through = t / "doom";
+    usleep(50000);
+    const char* const leads[] = {"one", "two", "one", "two"};
+    for (const char* to : leads) {
+        SCOPED_TRACE(to);
+        std::remove(through.c_str());
+        ASSERT_EQ(symlink((t / to).c_str(), through.c_str()), 0);
+        const auto now = host_fs::cached_list(through);
+        ASSERT_NE(now, nullptr);
+        ASSERT_EQ(now->names().size(), 1u);
+        EXPECT_EQ(now->names()[0].host_name, std::string(to) == "one" ? "ONE.WAD" : "TWO.WAD");
+    }
+}

@@ -12,6 +12,10 @@
 // starts (so no stop request could reach it) is logged as "blocked=<number>",
 // and then it skips the sleep and exits with 125, so a test fails at once
 // instead of waiting.
+// With FAKE_DOOM_SAVE=FILE:DESCRIPTION it saves a game as an engine does,
+// into FILE in the folder it runs in (doomsav1.dsg, say): the description in
+// the first 24 bytes (NUL-padded), then its arguments, so that a save made
+// with other arguments differs.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -85,6 +89,17 @@ int main(int argc, char** argv) {
             std::fwrite(line.data(), 1, left < 80 ? static_cast<std::size_t>(left) : line.size(), stdout);
         }
         std::fflush(stdout);
+    }
+    if (const char* save = std::getenv("FAKE_DOOM_SAVE")) {
+        const std::string spec = save;
+        const std::size_t colon = spec.find(':');
+        std::string bytes = spec.substr(colon == std::string::npos ? spec.size() : colon + 1);
+        bytes.resize(24, '\0');
+        for (int i = 1; i < argc; ++i) bytes += std::string(argv[i]) + '\n';
+        if (std::FILE* f = std::fopen(spec.substr(0, colon).c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
     }
     if (stop_blocked) return 125;
     if (const char* stop = std::getenv("FAKE_DOOM_STOP_PARENT")) kill(getppid(), std::atoi(stop));

@@ -25,6 +25,8 @@
  *   FAULT_CALL=N        its Nth call (from 1) fails
  *   FAULT_ERRNO=E       with this errno value
  *   FAULT_REPEAT=1      every call from the Nth on fails, not only the Nth
+ *   FAULT_SIGNAL=S      the Nth call does not fail: the process sends itself
+ *                       signal S (a kill, a stop request) just before it
  *   FAULT_PATH=TEXT     only calls about a path holding TEXT are counted and
  *                       failed: opendir, stat, open, fopen by their path;
  *                       fstatat by its name or folder; readdir, read and
@@ -41,6 +43,7 @@
  * does. */
 #define _GNU_SOURCE
 #include <dirent.h>
+#include <signal.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -72,10 +75,15 @@ static const char* const NAMES[F_COUNT] = {
 
 static unsigned long counts[F_COUNT];
 static int state; /* 0 not read yet, 1 reading, 2 active, 3 inactive */
+/* Set once the program's main has returned or it called exit: what runs from
+ * then on (the C library's exit handlers, a coverage build's profile writer)
+ * is not the program's own work, and is neither counted, failed nor logged. */
+static int ended;
 static int fault_func = -1;
 static unsigned long fault_call;
 static int fault_errno;
 static int fault_repeat;
+static int fault_signal;
 static char log_path[4096];
 static char fault_path[4096];
 
@@ -222,6 +230,8 @@ static void configure(void) {
     fault_call = call ? strtoul(call, NULL, 10) : 0;
     fault_errno = err ? atoi(err) : EIO;
     fault_repeat = repeat && *repeat == '1';
+    const char* sig = getenv("FAULT_SIGNAL");
+    fault_signal = sig ? atoi(sig) : 0;
     state = 2;
 }
 
@@ -258,9 +268,15 @@ static void track_dir(DIR* dir, int on) {
  * true when it is to fail (errno is then set). */
 static int hit_if(int func, int about) {
     ready();
-    if (state != 2 || !about) return 0;
+    if (state != 2 || ended || !about) return 0;
     unsigned long n = ++counts[func];
     if (func != fault_func || fault_call == 0) return 0;
+    if (n == fault_call && fault_signal != 0) {
+        const int saved = errno;
+        kill(getpid(), fault_signal);
+        errno = saved;
+        return 0;
+    }
     if (n == fault_call || (fault_repeat && n > fault_call)) {
         errno = fault_errno;
         return 1;
@@ -297,7 +313,7 @@ __attribute__((destructor)) static void write_counts(void) {
 }
 
 static void note_write_open(const char* path, int writing) {
-    if (writing && path && state == 2) append_log("write ", path);
+    if (writing && path && state == 2 && !ended) append_log("write ", path);
 }
 
 /* ---- folders and file status ---- */
@@ -653,6 +669,35 @@ int remove(const char* path) {
 int rmdir(const char* path) {
     if (hit_if(F_REMOVE, picked(path))) return -1;
     return real_rmdir(path);
+}
+
+/* ---- the program's end ---- */
+
+typedef int (*main_function)(int, char**, char**);
+static main_function program_main;
+
+static int watched_main(int argc, char** argv, char** envp) {
+    int code = program_main(argc, argv, envp);
+    ended = 1;
+    return code;
+}
+
+/* Every dynamically linked program starts here; main is wrapped to see it return. */
+int __libc_start_main(main_function main_fn, int argc, char** argv, void (*init)(void), void (*fini)(void),
+                      void (*rtld_fini)(void), void* stack_end) {
+    ready();
+    int (*real_start)(main_function, int, char**, void (*)(void), void (*)(void), void (*)(void), void*) =
+        (int (*)(main_function, int, char**, void (*)(void), void (*)(void), void (*)(void), void*))dlsym(
+            RTLD_NEXT, "__libc_start_main");
+    program_main = main_fn;
+    return real_start(watched_main, argc, argv, init, fini, rtld_fini, stack_end);
+}
+
+void exit(int code) {
+    ended = 1;
+    void (*real_exit)(int) = (void (*)(int))dlsym(RTLD_NEXT, "exit");
+    real_exit(code);
+    __builtin_unreachable();
 }
 
 /* ---- memory ---- */

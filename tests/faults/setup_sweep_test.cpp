@@ -165,7 +165,7 @@ public:
         const std::string exe = doom() + "/DOOM.EXE";
         if (::stat(exe.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "DOOM.EXE is missing";
         const std::string game = slurp(exe);
-        const bool shim = setup::origin_of(game) == setup::Origin::Made && game.find("-iwad") != std::string::npos;
+        const bool shim = setup::origin_of(game) == setup::Origin::Made && game.find("\niwad=") != std::string::npos;
         if (!shim && game.rfind("MZ", 0) != 0) return "DOOM.EXE is neither the shim nor the MS-DOS game";
         if (shim && (st.st_mode & S_IXUSR) == 0) return "DOOM.EXE is not executable";
         if (setup::origin_of(slurp(doom() + "/TARNWICK.INI")) != setup::Origin::Made) return "TARNWICK.INI is not ours";

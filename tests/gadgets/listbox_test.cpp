@@ -151,6 +151,7 @@ constexpr int kDisplay = 100;
 constexpr int kClick = 200;  // kClick + row
 constexpr int kClickEdge = 300;  // kClickEdge + r: the line between rows r-1 and r
 constexpr int kClickRight = 400;  // just right of the rows, on row 0
+constexpr int kShow = 500;        // kShow + i: ShowEntry(i)
 
 struct Move {
     const char* what;
@@ -205,13 +206,20 @@ const Move kMoves[] = {
     {"click right of the rows", 30, 25, {2}, kClickRight, 0, 1, 1, false},
     {"display resets to entry 0", 30, 25, {6}, kDisplay, 0, 0, 0, true},
     {"display after a page down", 60, 25, {4, 4}, kDisplay, 0, 0, 0, true},
+    {"show an entry in the window", 30, 25, {}, kShow + 7, 0, 7, 7, true},
+    {"show an entry below the window", 60, 25, {}, kShow + 40, 16, 40, 24, true},
+    {"show an entry above the window", 60, 25, {6}, kShow + 3, 3, 3, 0, true},
+    {"show the last entry", 60, 25, {}, kShow + 59, 35, 59, 24, true},
+    {"show the current entry", 30, 25, {2}, kShow + 1, 0, 1, 1, false},
+    {"show an entry past the end", 30, 25, {2}, kShow + 30, 0, 1, 1, false},
 };
 
 class ListBoxMoves : public ListBoxTest, public ::testing::WithParamInterface<Move> {
 protected:
     void act(int a) {
         const int x = kLeft + kDepth + 20, t = kTop + kDepth;
-        if (a == kDisplay) box->Display(1, 0);
+        if (a >= kShow) box->ShowEntry(a - kShow);
+        else if (a == kDisplay) box->Display(1, 0);
         else if (a >= kClickRight) box->MoveSel_Mouse(kLeft + kWidth - kDepth + 1, t + 5);
         else if (a >= kClickEdge) box->MoveSel_Mouse(x, t + (a - kClickEdge) * kRow);
         else if (a >= kClick) box->MoveSel_Mouse(x, t + (a - kClick) * kRow + 6);

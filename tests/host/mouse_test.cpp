@@ -1,4 +1,5 @@
 // The mouse driver's register interface.
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -97,34 +98,87 @@ TEST_F(Mouse, ButtonsAreBitsAndAReadMarksTheChangeSeen) {
     EXPECT_EQ(call(3).bx, 0);
 }
 
-}  // namespace
-
-// What the host did between two reads, and what the reads then show.
-TEST_F(Mouse, AButtonThatWentDownSinceTheLastReadReadsAsDownOnce) {
-    struct Case {
+// Three menu sessions around games in one process, as the program makes
+// them: one reset at start, then each session places the pointer at the
+// centre and shows it; the window closing for the game releases what the host
+// held (the window backend's close). Whatever the host left as a window went,
+// the next session reads the buttons up, the pointer shown at the centre,
+// and a click in it reads once.
+TEST_F(Mouse, EachMenuSessionAfterAGameStartsAlike) {
+    struct Left {
         const char* what;
-        std::vector<std::pair<int, bool>> host;  // (bit, down) in order
-        std::uint16_t first, second;
+        std::function<void()> host;
+        bool unread;  // a change for the program to read as the window went
     };
-    const Case cases[] = {
-        {"tap of the left button", {{0, true}, {0, false}}, 1, 0},
-        {"tap of the right button", {{1, true}, {1, false}}, 2, 0},
-        {"two taps", {{0, true}, {0, false}, {0, true}, {0, false}}, 1, 0},
-        {"tap while the other is held", {{1, true}, {0, true}, {0, false}}, 3, 2},
-        {"press and stay down", {{0, true}}, 1, 1},
-        {"release of a button held before", {{0, false}}, 0, 0},
+    const Left lefts[] = {
+        {"nothing", [] {}, false},
+        {"the left button held, read as held", [] {
+             mousedrv::host_button(0, true);
+             call(3);
+         },
+         true},
+        {"a tap not read yet", [] {
+             mousedrv::host_button(0, true);
+             mousedrv::host_button(0, false);
+         },
+         true},
+        {"both buttons held at a corner", [] {
+             mousedrv::host_move(639, 479);
+             mousedrv::host_button(0, true);
+             mousedrv::host_button(1, true);
+         },
+         true},
+        {"the left button held, then nothing (a third session)", [] { mousedrv::host_button(0, true); }, true},
+        {"nothing again", [] {}, false},
     };
-    for (const Case& c : cases) {
-        call(0);
-        if (c.host.size() == 1 && !c.host[0].second) {
-            mousedrv::host_button(0, true);
-            call(3);
-        }
-        for (auto [bit, down] : c.host) mousedrv::host_button(bit, down);
-        EXPECT_EQ(call(3).bx, c.first) << c.what;
-        EXPECT_EQ(mousedrv::unread_change(), c.first != c.second) << c.what << ": the release is still to be read";
-        EXPECT_EQ(call(3).bx, c.second) << c.what;
-        mousedrv::host_release_all();
-        call(3);
+    call(0);
+    for (const Left& left : lefts) {
+        SCOPED_TRACE(left.what);
+        call(4, 320, 240);
+        call(1);
+        left.host();
+        const std::uint64_t news = mousedrv::news();
+        mousedrv::host_release_all();  // the window closes for the game
+        EXPECT_NE(mousedrv::news(), news) << "a wait for the window's events ends";
+        EXPECT_EQ(mousedrv::unread_change(), left.unread);
+
+        call(4, 320, 240);
+        call(1);
+        EXPECT_TRUE(mousedrv::pointer_visible());
+        MouseRegs r = call(3);
+        EXPECT_EQ(r.bx, 0);
+        EXPECT_EQ(r.cx, 320);
+        EXPECT_EQ(r.dx, 240);
+        EXPECT_FALSE(mousedrv::unread_change());
+        mousedrv::host_button(0, true);
+        mousedrv::host_button(0, false);
+        EXPECT_EQ(call(3).bx, 1);
+        EXPECT_EQ(call(3).bx, 0);
     }
 }
+
+// Whether a driver is there is read from TARNWICK_MOUSE once per power-on (a
+// process), not at every reset: a second reset in the same process answers as
+// the first. A button held through a reset still reads down; a tap before it
+// is gone with the rest of the state.
+TEST_F(Mouse, TheDriverIsThereOrNotForTheWholeProcess) {
+    EXPECT_EQ(call(0).ax, 0xFFFF);
+    setenv("TARNWICK_MOUSE", "0", 1);
+    EXPECT_EQ(call(0).ax, 0xFFFF) << "the second reset, same process";
+    mousedrv::host_button(1, true);
+    mousedrv::host_button(0, true);
+    mousedrv::host_button(0, false);
+    EXPECT_EQ(call(0).ax, 0xFFFF) << "the third";
+    EXPECT_EQ(call(3).bx, 2) << "the held right button, without the tap";
+    EXPECT_EQ(call(3).bx, 2);
+
+    mousedrv::power_on();  // a new process
+    EXPECT_EQ(call(0).ax, 0) << "no driver";
+    unsetenv("TARNWICK_MOUSE");
+    EXPECT_EQ(call(0).ax, 0) << "still none in that process";
+    mousedrv::power_on();
+    EXPECT_EQ(call(0).ax, 0xFFFF);
+    EXPECT_EQ(call(3).bx, 0) << "nothing held in a new process";
+}
+
+}  // namespace

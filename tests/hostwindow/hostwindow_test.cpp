@@ -324,6 +324,47 @@ TEST_F(HostWindow, TheWindowShowsTheScreenTwiceAsLargeWithThePointerWhereTheHost
     SCOPED_TRACE(all.str());
 }
 
+// A button held as the window closes for a game is up when the window opens
+// again (the release went to no window of ours), and clicks read once in the
+// second and third window of the same process.
+TEST_F(HostWindow, AButtonHeldAsTheWindowClosesIsUpInTheNextWindow) {
+    run("xdotool mousemove 700 500");
+    Child probe;
+    ASSERT_TRUE(spawn(probe, {HOST_PROBE, "events"}));
+    ASSERT_EQ(probe.line(10000ms), "ready");
+    const std::string wid = find_window();
+    ASSERT_FALSE(wid.empty()) << "no window of the probe";
+    std::vector<std::string> seen;
+    run("xdotool mousemove --window " + wid + " 201 101");
+    EXPECT_TRUE(probe.expect("mouse 100 50 0", &seen));
+    run("xdotool mousedown 1");
+    EXPECT_TRUE(probe.expect("mouse 100 50 1", &seen));
+    probe.send("reopen\n");
+    EXPECT_TRUE(probe.expect("ready", &seen));
+    EXPECT_TRUE(probe.expect("mouse 100 50 0", &seen)) << "up before the host's button is";
+    run("xdotool mouseup 1");
+    for (int window = 2; window <= 3; ++window) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        if (window == 3) {
+            probe.send("reopen\n");
+            EXPECT_TRUE(probe.expect("ready", &seen));
+        }
+        const std::string now = find_window();
+        ASSERT_FALSE(now.empty());
+        run("xdotool mousemove --window " + now + " 301 221");
+        EXPECT_TRUE(probe.expect("mouse 150 110 0", &seen));
+        run("xdotool click 1");
+        EXPECT_EQ(probe.line(), "mouse 150 110 1");
+        EXPECT_EQ(probe.line(), "mouse 150 110 0");
+        run("xdotool mousemove --window " + now + " 201 101");
+        EXPECT_TRUE(probe.expect("mouse 100 50 0", &seen));
+    }
+
+    std::ostringstream all;
+    for (const auto& l : seen) all << l << "\n";
+    SCOPED_TRACE(all.str());
+}
+
 TEST_F(HostWindow, WithoutASessionBusTheWindowStartsNoBus) {
     // A dbus-launch of our own first on the PATH tells whether anyone ran it.
     char folder[] = "/tmp/tarnwick-bus-XXXXXX";

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Runs the menu in an Xvfb window: Down, Enter (the fake game runs), then End
 # and Esc in the menu that comes back; then a second run with keys typed in
-# one burst, all waiting at once. Checks the game's arguments, the
-# window's title naming the long host name of the last add-on, the closing
-# notice and exit code 0.
+# one burst, all waiting at once; then a third run in which the game saves
+# and the window's title names the chosen saved game. Checks the game's
+# arguments, the window's title naming the long host name of the last
+# add-on, the closing notice and exit code 0.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tarnwick=$1
@@ -138,4 +139,27 @@ grep -qx 'arg=5' "$root/game.log" || fail "keys typed in one burst: not Level 5"
 kill "$prog_pid" 2>/dev/null
 wait "$prog_pid" 2>/dev/null
 prog_pid=""
+
+# The game started with the last add-on saves into its second slot; back in
+# the menu, "Saved Game 2" names that save and its add-on in the title, and
+# "Saved Game 3" says it is empty. The screen's own texts stay.
+FAKE_DOOM_SAVE="doomsav1.dsg:IN ZEBRA" start_menu
+type_keys End Return || fail "no menu window (third run)"
+wait_for 200 grep -qs '^end$' "$root/game.log" || fail "the saving game was not started"
+sleep 1
+type_keys g g || fail "no menu window after the saving game"
+wid=$(xdotool search --onlyvisible --class 'tarnwick' 2>/dev/null | head -n1)
+dash=$(printf '\342\200\224')
+save_title="The Tarnwick! $dash Saved Game 2 \"IN ZEBRA\" with Zebra Long Name.wad"
+titled() { [ "$(xdotool getwindowname "$wid")" = "$save_title" ]; }
+wait_for 100 titled || fail "the window title is \"$(xdotool getwindowname "$wid")\", not \"$save_title\""
+xdotool key g
+save_title="The Tarnwick! $dash Saved Game 3 is empty"
+wait_for 100 titled || fail "the window title is \"$(xdotool getwindowname "$wid")\", not \"$save_title\""
+xdotool key Escape
+wait_for 200 eval '! kill -0 "$prog_pid" 2>/dev/null' || fail "the program did not end (third run)"
+wait "$prog_pid"
+code=$?
+prog_pid=""
+[ "$code" -eq 0 ] || fail "exit code $code (third run)"
 echo "PASS"

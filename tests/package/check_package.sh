@@ -35,6 +35,7 @@ cat >"$work/expected" <<LIST
 ./usr/games/tarnwick
 ./usr/games/tarnwick-setup
 ./usr/libexec/tarnwick/start-menu
+./usr/libexec/tarnwick/tarnwick-engine
 ./usr/share/applications/tarnwick.desktop
 ./usr/share/doc/tarnwick/NOTICE
 ./usr/share/doc/tarnwick/README.md
@@ -46,7 +47,7 @@ cat >"$work/expected" <<LIST
 LIST
 sort -o "$work/expected" "$work/expected"
 diff "$work/expected" "$work/files" || fail "the package's files differ (- expected, + found)"
-for program in games/tarnwick games/tarnwick-setup libexec/tarnwick/start-menu; do
+for program in games/tarnwick games/tarnwick-setup libexec/tarnwick/start-menu libexec/tarnwick/tarnwick-engine; do
     grep -q "^-rwxr-xr-x .* \./usr/$program\$" "$work/contents" || fail "usr/$program is not executable"
 done
 
@@ -89,8 +90,8 @@ done
 # not one: it reports it only when it finds a probing loop, which the code
 # needs for frames larger than a few pages (the flag is checked in the
 # build's own compile commands above instead).
-for program in tarnwick tarnwick-setup; do
-    hardening-check "$work/root/usr/games/$program" >"$work/hardening" 2>&1 ||
+for program in games/tarnwick games/tarnwick-setup libexec/tarnwick/tarnwick-engine; do
+    hardening-check "$work/root/usr/$program" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "hardening-check fails $program"; }
     grep -q ': no\b' "$work/hardening" && { cat "$work/hardening"; fail "hardening-check says no for $program"; }
 done

@@ -106,9 +106,10 @@ struct TerminalRun {
 
 // Runs argv in a new pseudo-terminal in `cwd` with the environment `env`
 // (nothing else). Each time it has been quiet for half a second with one of
-// `prompts` as its last words, a key is pressed.
+// `prompts` as its last words, a key is pressed: the next of `keys`, then x.
 TerminalRun run_in_terminal(const std::vector<std::string>& argv, const std::string& cwd,
-                            const std::map<std::string, std::string>& env, const std::vector<std::string>& prompts) {
+                            const std::map<std::string, std::string>& env, const std::vector<std::string>& prompts,
+                            const std::string& keys = "") {
     TerminalRun r;
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
@@ -151,7 +152,8 @@ TerminalRun run_in_terminal(const std::vector<std::string>& argv, const std::str
         }
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         if (!pressed && prompting()) {
-            if (write(master, "x", 1) != 1) break;
+            const char k = static_cast<std::size_t>(r.keys) < keys.size() ? keys[static_cast<std::size_t>(r.keys)] : 'x';
+            if (write(master, &k, 1) != 1) break;
             pressed = true;
             ++r.keys;
         }
@@ -163,6 +165,7 @@ TerminalRun run_in_terminal(const std::vector<std::string>& argv, const std::str
 }
 
 const char kClosePrompt[] = "Press any key to close this window.";
+const char kReopenPrompt[] = "Press M to open the menu again, any other key to close this window.";
 
 class PackagedDesktopEntry : public ::testing::Test {
 protected:
@@ -247,12 +250,15 @@ TEST_F(PackagedDesktopEntry, OpensTheMenuInTheFolderTarnwickSetupMade) {
     EXPECT_NE(log.find("\narg=-file\narg=" + t / "home/DOOM/ADDONS/alpha.wad" + "\n"), std::string::npos) << log;
 }
 
-TEST_F(PackagedDesktopEntry, AnErrorOfTheMenuStaysOnScreenUntilAKey) {
+TEST_F(PackagedDesktopEntry, AnErrorOfTheMenuStaysOnScreenAndMOpensItAgain) {
     set_up_home();  // no add-on in ADDONS: the menu ends with an error
-    const TerminalRun r = run_in_terminal(command, t / "home", env, {kClosePrompt});
+    const TerminalRun r = run_in_terminal(command, t / "home", env, {kReopenPrompt, kClosePrompt}, "m");
     EXPECT_EQ(r.exit_code, 1) << r.screen;
-    EXPECT_NE(r.screen.find("Wad Files not found"), std::string::npos) << r.screen;
-    EXPECT_EQ(r.keys, 1) << r.screen;
+    const std::size_t first = r.screen.find("Wad Files not found");
+    ASSERT_NE(first, std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("Wad Files not found", first + 1), std::string::npos) << "opened again\n" << r.screen;
+    EXPECT_EQ(r.keys, 2) << r.screen;
+    EXPECT_EQ(r.screen.find(kClosePrompt), std::string::npos) << r.screen;
 }
 
 TEST_F(PackagedDesktopEntry, WithoutADoomFolderItSaysToRunTarnwickSetup) {
@@ -260,6 +266,8 @@ TEST_F(PackagedDesktopEntry, WithoutADoomFolderItSaysToRunTarnwickSetup) {
     const TerminalRun r = run_in_terminal(command, t / "home", env, {kClosePrompt});
     EXPECT_EQ(r.exit_code, 1) << r.screen;
     EXPECT_NE(r.screen.find("Make one with the command\r\n    tarnwick-setup\r\n"), std::string::npos) << r.screen;
+    // An engine on PATH and an IWAD in DOOMWADDIR: nothing to install.
+    EXPECT_EQ(r.screen.find("apt install"), std::string::npos) << r.screen;
     EXPECT_EQ(r.keys, 1) << r.screen;
     EXPECT_FALSE(fs::exists(t / "engine.log"));
     EXPECT_FALSE(fs::exists(t / "home/DOOM"));
@@ -278,7 +286,7 @@ TEST_F(PackagedDesktopEntry, AFoldersOwnEntryOpensItThereAndKeepsAnErrorOnScreen
 
     // Started as a desktop starts it, in its Path: no add-on yet, so the
     // menu's error stays until a key.
-    const TerminalRun failed = run_in_terminal(*argv, *path, env, {kClosePrompt});
+    const TerminalRun failed = run_in_terminal(*argv, *path, env, {kReopenPrompt});
     EXPECT_EQ(failed.exit_code, 1) << failed.screen;
     EXPECT_NE(failed.screen.find("Wad Files not found"), std::string::npos) << failed.screen;
     EXPECT_EQ(failed.keys, 1) << failed.screen;

@@ -331,6 +331,76 @@ TEST(RealGame, SavedGameOneLoadsTheGamesFirstSlot) {
 
 namespace {
 
+// Which list row carries the highlight in a snapshot (the inverted bar,
+// white at its right end); -1 for none, -2 for more than one.
+int highlighted_row(const std::vector<std::uint8_t>& px) {
+    int row = -1;
+    for (int r = 0; r < 25; ++r)
+        if (px[static_cast<std::size_t>(98 + 12 * r + 6) * 640 + 305] == 15) {
+            if (row != -1) return -2;
+            row = r;
+        }
+    return row;
+}
+
+}  // namespace
+
+// The new user's evening: saved in an add-on's map (BRAVO.WAD, whose E3M2
+// replaces the IWAD's), quit, back at the list's first entry; "Saved Game 1"
+// chosen puts BRAVO.WAD back on the screen, and Enter loads the save with it:
+// the game plays on in the add-on's map (it saves again there) instead of
+// crashing in the IWAD's.
+TEST(RealGame, ASaveInAnAddOnsMapLoadsWithThatAddOnWhenChosenInTheMenu) {
+    if (const std::string missing = missing_for_a_game(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    TempDir t;
+    ASSERT_TRUE(make_demo(t / "demo"));
+    const std::string doom = make_wrapped_demo(t);
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string c = t / "demo/C", log = t / "game.log";
+    // BRAVO.WAD (the second entry), Episode 3, Level 2; then the menu back.
+    t.write("script", "key Down\nkey e\nkey e\nkey l\nkey Enter\nsnap " + (t / "back.png") +
+                          "\nkey g\nsnap " + (t / "chosen.png") + "\nkey Enter\nkey Esc\n");
+    ProgramRun r = run_program({TARNWICK_PROGRAM}, c,
+                               {{"TARNWICK_VIDEO", "headless"}, {"TARNWICK_SCRIPT", t / "script"},
+                                {"TARNWICK_DRIVE_C", c}, {"TARNWICK_MOUSE", "0"}, {"REALGAME_LOG", log},
+                                {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", std::nullopt},
+                                {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", t / "home"},
+                                {"REALGAME_GAME_WINDOW", GAME_WINDOW},
+                                // The game's own save keys: F2, the slot, a name, Return.
+                                {"REALGAME_KEYS_1", "F2 Return t Return"},
+                                {"REALGAME_WAIT_FOR_1", doom + "/doomsav0.dsg"},
+                                {"REALGAME_KEYS_2", "F2 Down Return u Return"},
+                                {"REALGAME_WAIT_FOR_2", doom + "/doomsav1.dsg"}},
+                               240);
+    const std::string console = read_host_file(log);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err << console;
+    EXPECT_EQ(r.out.find("Error loading DOOM!"), std::string::npos) << r.out;
+    const std::string first = read_host_file(doom + "/doomsav0.dsg");
+    ASSERT_GT(first.size(), 43u) << console;
+    EXPECT_EQ(first[41], 3);  // episode
+    EXPECT_EQ(first[42], 2);  // map
+
+    for (const auto& [png, row] : {std::pair<std::string, int>{"back.png", 0}, {"chosen.png", 1}}) {
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(read_indexed_png(t / png, px, w, h)) << png;
+        ASSERT_EQ(w * h, 640 * 480);
+        EXPECT_EQ(highlighted_row(px), row) << png;
+    }
+    EXPECT_NE(console.find("=== args: -loadgame 0 -file " + doom + "/ADDONS/BRAVO.WAD\n"), std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("Could not load savegame"), std::string::npos) << console;
+    const std::string second = read_host_file(doom + "/doomsav1.dsg");
+    ASSERT_GT(second.size(), 43u) << "the loaded game did not play on\n" << console;
+    EXPECT_EQ(second.substr(0, 2), std::string("U\0", 2));
+    EXPECT_EQ(second[41], 3);
+    EXPECT_EQ(second[42], 2);
+}
+
+namespace {
+
 // Output of a shell command line.
 std::string shell_output(const std::string& command) {
     std::string out;
@@ -450,7 +520,7 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
             if (!wait_for(started(1), 90) || !window.find()) return;
             std::this_thread::sleep_for(std::chrono::seconds(2));
             window.keys({"F2", "Return", "t", "Return"});
-            wait_for([&] { return !(save0 = find_file(home, "doomsav0.dsg")).empty(); }, 20);
+            wait_for([&] { return !(save0 = find_file(folder, "doomsav0.dsg")).empty(); }, 20);
             std::this_thread::sleep_for(std::chrono::seconds(1));
             window.keys({"F10", "y"});
             quit = std::chrono::steady_clock::now();
@@ -458,7 +528,7 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
     const double first_quit = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
     std::string console = read_host_file(log);
     ASSERT_EQ(a.exit_code, 0) << a.err << console;
-    ASSERT_FALSE(save0.empty()) << console;
+    ASSERT_EQ(save0, folder + "/doomsav0.dsg") << "the save is the DOOM folder's\n" << console;
     const std::string first = read_host_file(save0);
     ASSERT_GT(first.size(), 43u);
     EXPECT_EQ(first[41], 1);  // episode
@@ -480,7 +550,7 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
         std::this_thread::sleep_for(std::chrono::seconds(3));
         size = window.geometry();
         window.keys({"F2", "Down", "Return", "u", "Return"});
-        wait_for([&] { return !(save1 = find_file(home, "doomsav1.dsg")).empty(); }, 20);
+        wait_for([&] { return !(save1 = find_file(folder, "doomsav1.dsg")).empty(); }, 20);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         window.keys({"F10", "y"});
         quit = std::chrono::steady_clock::now();
@@ -490,7 +560,8 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
     console = read_host_file(log);
     ASSERT_EQ(m.exit_code, 0) << m.out << m.err << console;
     EXPECT_EQ(m.out.find("Error loading DOOM!"), std::string::npos) << m.out;
-    EXPECT_NE(console.find("=== args: -iwad " FREEDOOM_IWAD " -loadgame 0 -file " + addon + " -extraconfig "),
+    EXPECT_NE(console.find("=== args: -iwad " FREEDOOM_IWAD " -loadgame 0 -file " + addon + " -savedir " + folder +
+                           " -extraconfig "),
               std::string::npos) << console;
     ASSERT_FALSE(save1.empty()) << "the loaded game did not play on\n" << console;
     const std::string second = read_host_file(save1);
@@ -504,7 +575,7 @@ void SavedGameInAnAddOnsMap(const std::string& engine, const std::string& title,
     EXPECT_LT(menu_back, kEndsByItself) << "the menu came back only after " << menu_back << " s";
     EXPECT_EQ(size, "640x480") << "the player's window size";
     EXPECT_EQ(count_of(read_host_file(cfg), "\nshow_endoom 1\n"), 1u) << read_host_file(cfg);
-    EXPECT_NE(read_host_file(cfg).find("\nfullscreen                    0\n"), std::string::npos) << read_host_file(cfg);
+    EXPECT_NE(read_host_file(cfg).find("\nfullscreen                    0\n"), std::string::npos) << read_host_file(cfg) << m.err;
 }
 
 }  // namespace
@@ -524,4 +595,93 @@ TEST(RealGame, CrispyDoomLoadsASaveMadeInAnAddOnsMapAndComesBackAtOnce) {
                                                             const std::string& console) {
         EXPECT_NE(console.find("P_SetupLevel: E1M3 (S\xC3\xBC\xC3\x9F" "er Tod.wad)"), std::string::npos) << console;
     });
+}
+
+// Freedoom's own E1M5, whose save is larger than the original game's limit:
+// saved through tarnwick-setup's DOOM.EXE with chocolate-doom, it is the DOOM
+// folder's, and "Saved Game 1" loads it, in chocolate-doom and, after
+// tarnwick-setup --engine crispy-doom, in crispy-doom.
+TEST(RealGame, ASaveOfFreedoomsE1M5IsTheDoomFoldersAndLoadsInBothEngines) {
+    if (!fs::exists(FREEDOOM_IWAD)) GTEST_SKIP() << FREEDOOM_IWAD << " missing (Debian package freedoom)";
+    for (const char* e : {"chocolate-doom", "crispy-doom"})
+        if (!have((std::string("/usr/games/") + e).c_str())) GTEST_SKIP() << e << " is not installed";
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    TempDir t;
+    const std::string home = t.make_dir("home"), folder = home + "/DOOM", log = t / "game.log";
+    for (const std::string engine : {"chocolate-doom", "crispy-doom"}) {
+        const std::string wrapper = t.write("bin/" + engine,
+                                            "#!/bin/sh\necho \"=== args: $*\" >>\"$REALGAME_LOG\"\n"
+                                            "exec stdbuf -oL -eL /usr/games/" + engine +
+                                                " -nosfx \"$@\" >>\"$REALGAME_LOG\" 2>&1\n");
+        chmod(wrapper.c_str(), 0755);
+    }
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    ProgramEnv env{{"HOME", home},          {"XDG_DATA_HOME", std::nullopt}, {"PATH", t / "bin" + ":/usr/bin:/bin"},
+                   {"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "x11"},
+                   {"SDL_AUDIODRIVER", "dummy"}, {"REALGAME_LOG", log}, {"TARNWICK_DRIVE_C", std::nullopt}};
+    ProgramRun made = run_program({TARNWICK_SETUP, "--engine", t / "bin/chocolate-doom", "--iwad", FREEDOOM_IWAD},
+                                  home, env, 60);
+    ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+    t.write("home/DOOM/ADDONS/any.wad", std::string("PWAD\0\0\0\0\x0c\0\0\0", 12));
+    const auto started = [&](std::size_t games) {
+        return [&, games] { return count_of(read_host_file(log), "\nST_Init") >= games; };
+    };
+    std::string save;
+    GameWindow window{x.display(), "Chocolate Doom", ""};
+    ProgramRun a = run_program(
+        {folder + "/DOOM.EXE", "-warp", "1", "5", "-skill", "3", "-nomonsters"}, folder, env, 150, [&](int) {
+            if (!wait_for(started(1), 90) || !window.find()) return;
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            window.keys({"F2", "Return", "t", "Return"});
+            wait_for([&] { return !(save = find_file(folder, "doomsav0.dsg")).empty(); }, 20);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            window.keys({"F10", "y"});
+        });
+    std::string console = read_host_file(log);
+    ASSERT_EQ(a.exit_code, 0) << a.err << console;
+    EXPECT_EQ(console.find("Savegame buffer overrun"), std::string::npos) << console;
+    ASSERT_EQ(save, folder + "/doomsav0.dsg") << console;
+    const std::string bytes = read_host_file(save);
+    ASSERT_GT(bytes.size(), 43u);
+    EXPECT_EQ(bytes[41], 1);
+    EXPECT_EQ(bytes[42], 5);
+    std::printf("E1M5's save: %zu bytes (the original game's limit is 180224)\n", bytes.size());
+
+    // "Saved Game 1" from the menu, in each engine.
+    for (const std::string engine : {"chocolate-doom", "crispy-doom"}) {
+        SCOPED_TRACE(engine);
+        if (engine == "crispy-doom") {
+            ProgramRun again = run_program({TARNWICK_SETUP, "--engine", t / "bin/crispy-doom"}, home, env, 60);
+            ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
+            EXPECT_NE(again.out.find("IWAD:   " FREEDOOM_IWAD " (kept: the one DOOM.EXE named"), std::string::npos)
+                << again.out;
+        }
+        const std::size_t games = count_of(read_host_file(log), "\nST_Init");
+        t.write("script", "key g\nkey Enter\nkey Esc\n");
+        ProgramEnv menu_env = env;
+        menu_env["TARNWICK_VIDEO"] = "headless";
+        menu_env["TARNWICK_SCRIPT"] = t / "script";
+        menu_env["TARNWICK_MOUSE"] = "0";
+        GameWindow w{x.display(), engine == "crispy-doom" ? "Crispy Doom" : "Chocolate Doom", ""};
+        const auto began = std::chrono::steady_clock::now();
+        double loaded = -1;
+        ProgramRun m = run_program({TARNWICK_PROGRAM}, folder, menu_env, 150, [&](int) {
+            if (!wait_for(started(games + 1), 90) || !w.find()) return;
+            loaded = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            w.keys({"F10", "y"});
+        });
+        console = read_host_file(log);
+        const std::string last = console.substr(console.rfind("=== args:"));
+        ASSERT_EQ(m.exit_code, 0) << m.out << m.err << last;
+        EXPECT_NE(last.find("-loadgame 0 "), std::string::npos) << last;
+        EXPECT_NE(last.find(" -savedir " + folder + " -extraconfig "), std::string::npos) << last;
+        EXPECT_EQ(last.find("Couldn't"), std::string::npos) << last;
+        EXPECT_EQ(last.find("Could not load"), std::string::npos) << last;
+        if (engine == "crispy-doom") {
+            EXPECT_NE(last.find("P_SetupLevel: E1M5"), std::string::npos) << last;
+        }
+        std::printf("%s: \"Saved Game 1\" (E1M5) in the game's window after %.2f s\n", engine.c_str(), loaded);
+    }
 }

@@ -20,6 +20,9 @@
 
 namespace fs = std::filesystem;
 
+// As tarnwick-setup names itself in what it says and in its temporary files.
+static const bool g_writer_named = (user_files::set_writer("tarnwick-setup"), true);
+
 // The kernel's randomness, or zeros while a test wants to know the names of
 // temporary files in advance (this definition stands in for the C library's).
 static bool g_zero_random = false;
@@ -68,15 +71,15 @@ std::vector<std::string> others(const std::string& folder, const std::vector<std
 
 struct Dir : ::testing::Test {
     void SetUp() override {
-        ASSERT_EQ(setup::open_folder(t.path(), &dir), "");
+        ASSERT_EQ(user_files::open_folder(t.path(), &dir), "");
     }
-    setup::Existing examined(const std::string& name) {
-        setup::Existing e;
-        EXPECT_EQ(setup::examine(dir, name, 1024, &e), "");
+    user_files::Existing examined(const std::string& name) {
+        user_files::Existing e;
+        EXPECT_EQ(user_files::examine(dir, name, 1024, &e), "");
         return e;
     }
     TempDir t;
-    setup::Folder dir;
+    user_files::Folder dir;
 };
 
 }  // namespace
@@ -92,13 +95,13 @@ TEST_F(Dir, ANewFileTakesTheModeLessTheUmaskAndOnlyAFreeName) {
     for (const Case& c : cases) {
         Umask mask(c.umask);
         const std::string name = "F" + std::to_string(n++);
-        ASSERT_EQ(setup::place(dir, name, "text", c.wanted, {}, setup::OldFile::Remove), "");
+        ASSERT_EQ(user_files::place(dir, name, "text", c.wanted, {}, user_files::OldFile::Remove), "");
         EXPECT_EQ(mode_of(t / name), c.got) << std::oct << c.umask << " " << c.wanted;
         EXPECT_EQ(read_host_file(t / name), "text");
     }
     // Something that appeared after the folder was examined stays.
     t.write("TAKEN", "the user's");
-    const std::string why = setup::place(dir, "TAKEN", "ours", 0644, {}, setup::OldFile::Remove);
+    const std::string why = user_files::place(dir, "TAKEN", "ours", 0644, {}, user_files::OldFile::Remove);
     EXPECT_NE(why.find("TAKEN appeared while tarnwick-setup ran"), std::string::npos) << why;
     EXPECT_EQ(read_host_file(t / "TAKEN"), "the user's");
     EXPECT_EQ(others(t.path(), {"F0", "F1", "F2", "F3", "F4", "TAKEN"}), std::vector<std::string>{});
@@ -107,11 +110,11 @@ TEST_F(Dir, ANewFileTakesTheModeLessTheUmaskAndOnlyAFreeName) {
 TEST_F(Dir, AReplacementTakesOnlyTheFileExaminedUnchanged) {
     // Replaced as examined: without a copy, or with one under a free name.
     t.write("A", "one");
-    ASSERT_EQ(setup::place(dir, "A", "two", 0644, examined("A"), setup::OldFile::Remove), "");
+    ASSERT_EQ(user_files::place(dir, "A", "two", 0644, examined("A"), user_files::OldFile::Remove), "");
     EXPECT_EQ(read_host_file(t / "A"), "two");
     std::string kept;
     t.write("A.tarnwick-old", "an older copy");
-    ASSERT_EQ(setup::place(dir, "A", "three", 0644, examined("A"), setup::OldFile::Keep, &kept), "");
+    ASSERT_EQ(user_files::place(dir, "A", "three", 0644, examined("A"), user_files::OldFile::Keep, &kept), "");
     EXPECT_EQ(kept, "A.tarnwick-old.2");
     EXPECT_EQ(read_host_file(t / "A.tarnwick-old.2"), "two");
     EXPECT_EQ(read_host_file(t / "A.tarnwick-old"), "an older copy");
@@ -133,9 +136,9 @@ TEST_F(Dir, AReplacementTakesOnlyTheFileExaminedUnchanged) {
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         t.write("B", "ours");
-        const setup::Existing e = examined("B");
+        const user_files::Existing e = examined("B");
         c.apply(t);
-        const std::string why = setup::place(dir, "B", "new", 0644, e, setup::OldFile::Remove);
+        const std::string why = user_files::place(dir, "B", "new", 0644, e, user_files::OldFile::Remove);
         EXPECT_NE(why.find("B changed while tarnwick-setup ran"), std::string::npos) << why;
         if (c.left) {
             EXPECT_EQ(read_host_file(t / "B"), c.left);
@@ -150,7 +153,7 @@ TEST_F(Dir, AReplacementTakesOnlyTheFileExaminedUnchanged) {
     // Edited past the part that was read, the size kept and within the same
     // second: the time's nanoseconds tell it.
     t.write("L", std::string(5000, 'x'));
-    const setup::Existing long_file = examined("L");
+    const user_files::Existing long_file = examined("L");
     {
         std::fstream f(t / "L", std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(4000);
@@ -159,35 +162,35 @@ TEST_F(Dir, AReplacementTakesOnlyTheFileExaminedUnchanged) {
     timespec times[2] = {{0, UTIME_OMIT}, long_file.st.st_mtim};
     times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
     ASSERT_EQ(::utimensat(AT_FDCWD, (t / "L").c_str(), times, 0), 0);
-    EXPECT_NE(setup::place(dir, "L", "new", 0644, long_file, setup::OldFile::Remove).find("L changed while"),
+    EXPECT_NE(user_files::place(dir, "L", "new", 0644, long_file, user_files::OldFile::Remove).find("L changed while"),
               std::string::npos);
     EXPECT_EQ(read_host_file(t / "L").substr(4000, 1), "y");
     fs::remove(t / "L");
 
     // Taking a name away: the same rule.
     t.write("C", "ours");
-    setup::Existing c = examined("C");
+    user_files::Existing c = examined("C");
     t.write("C.new", "the user's");
     fs::rename(t / "C.new", t / "C");
-    EXPECT_NE(setup::take_away(dir, c, setup::OldFile::Remove).find("changed while"), std::string::npos);
+    EXPECT_NE(user_files::take_away(dir, c, user_files::OldFile::Remove).find("changed while"), std::string::npos);
     EXPECT_EQ(read_host_file(t / "C"), "the user's");
-    ASSERT_EQ(setup::take_away(dir, examined("C"), setup::OldFile::Keep, &kept), "");
+    ASSERT_EQ(user_files::take_away(dir, examined("C"), user_files::OldFile::Keep, &kept), "");
     EXPECT_FALSE(fs::exists(t / "C"));
     EXPECT_EQ(read_host_file(t / kept), "the user's");
     // Gone meanwhile: said, never taken for done.
     t.write("D", "ours");
-    const setup::Existing d = examined("D");
+    const user_files::Existing d = examined("D");
     fs::remove(t / "D");
-    EXPECT_NE(setup::take_away(dir, d, setup::OldFile::Remove).find("D changed while"), std::string::npos);
+    EXPECT_NE(user_files::take_away(dir, d, user_files::OldFile::Remove).find("D changed while"), std::string::npos);
 }
 
 TEST_F(Dir, ATemporaryFileIsAlwaysANewOne) {
     // Whatever stands at the temporary name, a link to a file of the user's
     // here, is never opened: every try finds the name taken.
     t.write("MINE", "the user's");
-    ASSERT_EQ(::link((t / "MINE").c_str(), (t / ".tarnwick-setup-AAAAAAAAAAAA").c_str()), 0);
+    ASSERT_EQ(::link((t / "MINE").c_str(), (t / (".tarnwick-setup-" + std::to_string(::getpid()) + "-AAAAAAAAAAAA")).c_str()), 0);
     g_zero_random = true;
-    const std::string why = setup::place(dir, "F", "ours", 0644, {}, setup::OldFile::Remove);
+    const std::string why = user_files::place(dir, "F", "ours", 0644, {}, user_files::OldFile::Remove);
     g_zero_random = false;
     EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
     EXPECT_EQ(read_host_file(t / "MINE"), "the user's");
@@ -196,7 +199,7 @@ TEST_F(Dir, ATemporaryFileIsAlwaysANewOne) {
 
 TEST_F(Dir, AFileTakenOverRightAfterItWasPlacedIsSaid) {
     g_taken_over = t.write("THEIRS", "someone else's");
-    const std::string why = setup::place(dir, "F", "ours", 0644, {}, setup::OldFile::Remove);
+    const std::string why = user_files::place(dir, "F", "ours", 0644, {}, user_files::OldFile::Remove);
     EXPECT_TRUE(g_taken_over.empty());
     EXPECT_NE(why.find("F was replaced by someone else while tarnwick-setup wrote it"), std::string::npos) << why;
 }
@@ -208,7 +211,7 @@ TEST_F(Dir, AWriteThatFailsLeavesNoTemporaryFile) {
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
     const struct rlimit small = {4, old_limit.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string why = setup::place(dir, "F", "longer than four bytes", 0644, {}, setup::OldFile::Remove);
+    const std::string why = user_files::place(dir, "F", "longer than four bytes", 0644, {}, user_files::OldFile::Remove);
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
@@ -223,19 +226,19 @@ TEST_F(Dir, ExaminingNeverFollowsALinkNorWaitsOnAPipe) {
     t.write("BIG", std::string(5000, 'x'));
     struct Case {
         const char* name;
-        setup::Existing::Kind kind;
-    } cases[] = {{"FIFO", setup::Existing::Other}, {"ZERO", setup::Existing::Other},
-                 {"SUB", setup::Existing::Folder}, {"BIG", setup::Existing::File},
-                 {"NONE", setup::Existing::None}};
+        user_files::Existing::Kind kind;
+    } cases[] = {{"FIFO", user_files::Existing::Other}, {"ZERO", user_files::Existing::Other},
+                 {"SUB", user_files::Existing::Folder}, {"BIG", user_files::Existing::File},
+                 {"NONE", user_files::Existing::None}};
     for (const Case& c : cases) EXPECT_EQ(examined(c.name).kind, c.kind) << c.name;
-    const setup::Existing big = examined("BIG");
+    const user_files::Existing big = examined("BIG");
     EXPECT_FALSE(big.whole);
     EXPECT_EQ(big.text.size(), 1024u);
 }
 
 TEST(Stamp, TellsAFileMadeHereFromOneChangedSince) {
     const std::string ini = setup::stamped(setup::ini_text("C:\\DOOM", "C:\\DOOM\\ADDONS"));
-    const std::string shim = setup::stamped(setup::shim_text("/usr/games/chocolate-doom", "/w/doom.wad"));
+    const std::string shim = setup::stamped(setup::shim_text("/usr/games/tarnwick-engine", "/usr/games/chocolate-doom", "/w/doom.wad"));
     struct Case {
         std::string text;
         setup::Origin origin;

@@ -170,6 +170,8 @@ TEST(DosPath, FoldersByTheNamesTheMenuResolves) {
     t.make_dir("home/DOOM");
     t.make_dir("home/.hidden games");
     t.make_dir("outside/Long Name");
+    // A DOOM folder kept elsewhere, reached through a link in the home folder.
+    std::filesystem::create_symlink(t / "outside/Long Name", t / "home/Linked");
     std::string error;
     struct Case {
         std::string folder, dos;
@@ -178,6 +180,7 @@ TEST(DosPath, FoldersByTheNamesTheMenuResolves) {
         {t / "home/My Games/doom", "C:\\MYGAME~1\\DOOM"},
         {t / "home/.hidden games", "C:\\HIDDEN~1"},
         {t / "home/DOOM/../My Games", "C:\\MYGAME~1"},
+        {t / "home/Linked", "C:\\LINKED"},
     };
     for (const Case& c : cases) EXPECT_EQ(setup::dos_path_of(c.folder, t / "home", &error), c.dos) << c.folder;
     // Outside the home folder: drive Z:, the whole path from /.
@@ -275,6 +278,8 @@ TEST(Run, RefusalsNameWhatToInstallAndWriteNothing) {
     // One engine and one DOOM IWAD: no others to choose from are listed; with
     // a second of each, both are.
     EXPECT_EQ(out.str().find(" found:"), std::string::npos) << out.str();
+    // In a new folder: a re-run would keep the engine and IWAD its DOOM.EXE names.
+    fs::remove_all(t / "home/DOOM");
     const std::string crispy = executable(t, "bin/crispy-doom");
     const std::string second = t.write("wads/freedoom2.wad", wad_of("IWAD", {"E1M1"}));
     out.str("");

@@ -99,8 +99,8 @@ TEST_F(Home, AFolderWithALongNameRunsTheEngineWithTheIwadAndTheMenusArguments) {
               "AddOns=C:\\MYGAME~1\\DOOM\\ADDONS\n"));
     const std::string shim = read_host_file(folder + "/DOOM.EXE");
     EXPECT_EQ(setup::origin_of(shim), setup::Origin::Made) << shim;
-    EXPECT_EQ(shim.rfind("#!/bin/bash\n# Made by tarnwick-setup (check ", 0), 0u) << shim;
-    EXPECT_NE(shim.find("): starts the engine with the IWAD and the menu's arguments.\n"), std::string::npos) << shim;
+    EXPECT_EQ(shim.rfind("#!/bin/sh\n# Made by tarnwick-setup (check ", 0), 0u) << shim;
+    EXPECT_NE(shim.find("): starts the engine with the IWAD and the menu's arguments,\n"), std::string::npos) << shim;
     EXPECT_NE(shim.find("\nengine='" + t / "bin/chocolate-doom" + "'\niwad='" + t / "wads/it'\\''s doom2.wad" +
                         "'\n"), std::string::npos) << shim;
     EXPECT_TRUE(executable_by_all(folder + "/DOOM.EXE"));
@@ -115,11 +115,12 @@ TEST_F(Home, AFolderWithALongNameRunsTheEngineWithTheIwadAndTheMenusArguments) {
     ASSERT_EQ(m.exit_code, 0) << m.err << m.out;
     // Then the player's configuration for the run, with the end screen off.
     std::vector<std::string> lines = engine_log();
-    ASSERT_EQ(lines.size(), 14u);
+    ASSERT_EQ(lines.size(), 16u);
     lines.pop_back();
     EXPECT_EQ(lines, (std::vector<std::string>{"engine=chocolate-doom", "cwd=" + folder, "arg=-iwad", "arg=" + iwad(),
                                                "arg=-devparm", "arg=-warp", "arg=1", "arg=1", "arg=-file",
-                                               "arg=" + addon, "arg=-skill", "arg=1", "arg=-extraconfig"}));
+                                               "arg=" + addon, "arg=-skill", "arg=1", "arg=-savedir",
+                                               "arg=" + folder, "arg=-extraconfig"}));
 }
 
 TEST_F(Home, TheWarningOfATooLongFolderComesWhereAnAddOnNoLongerFits) {

@@ -288,7 +288,7 @@ TEST_F(Safety, TheEngineIsThePathTheSystemResolves) {
     fs::create_directory_symlink(t / "deep/games/sub", t / "deep/link");
     const ProgramRun r = setup({"--engine", t / "deep/link/../port"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(read_host_file(home() + "/DOOM/DOOM.EXE").find("exec '" + real + "'"), std::string::npos);
+    EXPECT_NE(read_host_file(home() + "/DOOM/DOOM.EXE").find("\nengine='" + real + "'\n"), std::string::npos);
 }
 
 TEST_F(Safety, NamesWithControlCharactersArePrintedQuoted) {
@@ -325,11 +325,15 @@ TEST_F(Safety, DesktopEntriesOneForEachFolderValidOrRefused) {
             EXPECT_EQ(v.out, "") << e;
         }
     }
-    for (const std::string bad : {"bad\x1b[2Jname", "bad\xff"}) {
+    // A name an entry's one-line values cannot hold: the folder is made,
+    // without an entry, and the run says so.
+    for (const std::string bad : {"bad\x1b[2Jname", "bad\xff", "bad\nname", "bad\tname"}) {
         const ProgramRun r = setup({"--desktop", home() + "/" + bad});
-        EXPECT_EQ(r.exit_code, 1);
-        EXPECT_NE(r.err.find("which a desktop entry cannot hold"), std::string::npos) << r.err;
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.err.find("which a desktop entry cannot hold; no desktop entry made"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
-        EXPECT_FALSE(fs::exists(home() + "/" + bad + "/DOOM.EXE"));
+        EXPECT_TRUE(fs::exists(home() + "/" + bad + "/DOOM.EXE"));
+        EXPECT_EQ(r.out.find("desktop entry"), std::string::npos) << r.out;
     }
+    EXPECT_EQ(std::distance(fs::directory_iterator(home() + "/.local/share/applications"), fs::directory_iterator()), 3);
 }

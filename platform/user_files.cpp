@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +15,7 @@
 #include "host_fs.h"
 #include "host_text.h"
 
-namespace setup {
+namespace user_files {
 
 Fd::~Fd() {
     if (fd_ >= 0) ::close(fd_);
@@ -29,6 +31,11 @@ Fd& Fd::operator=(Fd&& other) noexcept {
 
 namespace {
 
+std::string& writer() {
+    static std::string name = "tarnwick";
+    return name;
+}
+
 std::string failed(const std::string& what, const std::string& path, int error) {
     return what + " " + host_text::quoted(path) + ": " + std::strerror(error);
 }
@@ -42,8 +49,10 @@ bool unchanged(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// A name nobody can guess, for a file of our own in the folder.
-std::string random_name() {
+// A name nobody can guess, for a file of our own in the folder: the prefix,
+// this process's id (so that a later run tells a leftover of a run that
+// died from a file still in use) and random letters.
+std::string random_name(const char* prefix = kTemporaryPrefix) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[12];
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
@@ -60,15 +69,16 @@ std::string random_name() {
             v = v * 6364136223846793005ULL + 1442695040888963407ULL;
         }
     }
-    std::string name = ".tarnwick-setup-";
+    std::string name = std::string(prefix) + std::to_string(::getpid()) + "-";
     for (unsigned char b : bytes) name += kLetters[b % (sizeof kLetters - 1)];
     return name;
 }
 
-// A new empty file of our own in `dir`, open for writing; its name in *name.
-int make_temporary(const Folder& dir, std::string* name, Fd* out) {
+}  // namespace
+
+int make_temporary(const Folder& dir, std::string* name, Fd* out, const char* prefix) {
     for (int tries = 0; tries < 100; ++tries) {
-        *name = random_name();
+        *name = random_name(prefix);
         const int fd = ::openat(dir.fd.get(), name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *out = Fd(fd);
@@ -93,11 +103,22 @@ int write_all(int fd, const std::string& text) {
     return 0;
 }
 
-// Removes our temporary file, if the name still is it.
+namespace {
+
+// Removes our temporary file, if the name still is it (when its status is
+// unknown, a failure to look at it, the name alone: made with O_EXCL in a
+// folder only we may write, it is ours). A failed removal is tried once more;
+// what still stays goes with the next run (remove_leftovers).
 void drop_temporary(const Folder& dir, const std::string& name, const struct stat& ours) {
-    struct stat st;
-    if (::fstatat(dir.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, ours))
-        ::unlinkat(dir.fd.get(), name.c_str(), 0);
+    for (int tries = 0; tries < 2; ++tries) {
+        struct stat st;
+        if (::fstatat(dir.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) return;
+        } else if (ours.st_ino != 0 && !same_file(st, ours)) {
+            return;
+        }
+        if (::unlinkat(dir.fd.get(), name.c_str(), 0) == 0 || errno == ENOENT) return;
+    }
 }
 
 // renameat2 with a flag; EINVAL/ENOSYS/ENOTSUP/EPERM... say the folder's file
@@ -165,15 +186,17 @@ std::string ours_in_place(const Folder& dir, const std::string& name, const stru
     if (::fstatat(dir.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return failed("cannot examine what was written to", host_fs::join(dir.path, name), errno);
     if (same_file(st, ours)) return {};
-    return shown(dir, name) + " was replaced by someone else while tarnwick-setup wrote it; it is not the file made "
-                              "(run tarnwick-setup again in a folder only you may write)";
+    return shown(dir, name) + " was replaced by someone else while " + writer() + " wrote it; it is not the file made (run " +
+           writer() + " again in a folder only you may write)";
 }
 
 std::string changed_meanwhile(const Folder& dir, const std::string& name) {
-    return shown(dir, name) + " changed while tarnwick-setup ran; left as it is (run tarnwick-setup again)";
+    return shown(dir, name) + " changed while " + writer() + " ran; left as it is (run " + writer() + " again)";
 }
 
 }  // namespace
+
+void set_writer(const std::string& name) { writer() = name; }
 
 mode_t current_umask() {
     const mode_t mask = ::umask(0);
@@ -296,7 +319,7 @@ std::string place(const Folder& dir, const std::string& name, const std::string&
         e = rename_new(dir, tmp, name);
         if (e != 0) {
             drop_temporary(dir, tmp, ours);
-            if (e == EEXIST) return shown(dir, name) + " appeared while tarnwick-setup ran; left as it is";
+            if (e == EEXIST) return shown(dir, name) + " appeared while " + writer() + " ran; left as it is";
             return failed("cannot write", target, e);
         }
         return ours_in_place(dir, name, ours);
@@ -405,6 +428,29 @@ std::string take_away(const Folder& dir, const Existing& old, OldFile what, std:
     return {};
 }
 
+void remove_leftovers(const Folder& dir, const char* prefix) {
+    std::vector<std::string> names;
+    if (!list_names(dir, &names).empty()) return;
+    const std::size_t len = std::strlen(prefix);
+    for (const std::string& n : names) {
+        if (n.compare(0, len, prefix) != 0) continue;
+        // PREFIX, the process id, '-': a process that is gone.
+        const std::size_t dash = n.find('-', len);
+        if (dash == std::string::npos || dash == len) continue;
+        const std::string digits = n.substr(len, dash - len);
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        // Only a regular file of this user's: a link is never followed, nor
+        // anything of someone else's taken away.
+        struct stat st;
+        if (::fstatat(dir.fd.get(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        ::unlinkat(dir.fd.get(), n.c_str(), 0);
+    }
+}
+
 std::string make_folders(const std::string& path, bool* made) {
     *made = false;
     std::string at;
@@ -433,4 +479,4 @@ std::string make_folder(const Folder& dir, const std::string& name) {
     return {};
 }
 
-}  // namespace setup
+}  // namespace user_files

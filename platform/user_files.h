@@ -7,7 +7,8 @@
 // one that was examined, and what it held can be kept beside it.
 //
 // Errors come back as a text for the user: what could not be done, the path
-// quoted for the terminal, and the system's reason.
+// quoted for the terminal, and the system's reason. Shared by tarnwick-setup
+// and the menu (its record of saved games), so both write the same way.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,7 +18,11 @@
 #include <string>
 #include <vector>
 
-namespace setup {
+namespace user_files {
+
+// The program that writes, as messages name it ("changed while NAME ran");
+// set once at start, before any write.
+void set_writer(const std::string& name);
 
 // A descriptor that closes itself.
 class Fd {
@@ -87,6 +92,23 @@ std::string place(const Folder& dir, const std::string& name, const std::string&
 // unchanged: removed, or kept under a backup name as place() keeps one.
 std::string take_away(const Folder& dir, const Existing& old, OldFile what, std::string* kept_as = nullptr);
 
+// The start of the temporary names tarnwick-setup's files are written under
+// (then the process's id, '-', random letters).
+inline constexpr char kTemporaryPrefix[] = ".tarnwick-setup-";
+
+// A new empty file of our own in `dir` under a temporary name made with
+// O_EXCL (never through a link), mode 0600, open for writing; its name in
+// *name. 0 or the errno.
+int make_temporary(const Folder& dir, std::string* name, Fd* out, const char* prefix = kTemporaryPrefix);
+
+// Writes all of `text` to `fd`; 0 or the errno (EIO for a write that wrote nothing).
+int write_all(int fd, const std::string& text);
+
+// Removes what earlier runs that died left in `dir` under temporary names
+// with `prefix`: only regular files of this user's whose process is gone,
+// never through a link.
+void remove_leftovers(const Folder& dir, const char* prefix = kTemporaryPrefix);
+
 // Makes the folder `path` and any missing folders above it (as mkdir -p),
 // *made telling whether `path` itself was made. "" or why not.
 std::string make_folders(const std::string& path, bool* made);
@@ -100,4 +122,4 @@ mode_t current_umask();
 // The host path of `name` in `dir`, quoted for the terminal.
 std::string shown(const Folder& dir, const std::string& name);
 
-}  // namespace setup
+}  // namespace user_files
