@@ -21,6 +21,7 @@
 #include "engines.h"
 #include "host_fs.h"
 #include "host_text.h"
+#include "owner_check.h"
 #include "setup.h"
 #include "runner.h"
 #include "user_files.h"
@@ -155,11 +156,15 @@ std::string menu_command(const std::string& beside, const Getenv& env) {
 
 // The desktop entries' start-menu of the installation `menu` belongs to
 // (GAMES/tarnwick, LIBEXEC/tarnwick/start-menu under one prefix), "" when
-// there is none.
-std::string start_menu_beside(const std::string& menu) {
+// there is none; a failure to look that says more goes to *error.
+std::string start_menu_beside(const std::string& menu, std::string* error) {
     if (menu.empty()) return {};
     const fs::path start = (fs::path(menu).parent_path().parent_path() / "libexec/tarnwick/start-menu");
-    return ::access(start.c_str(), X_OK) == 0 ? start.string() : std::string();
+    if (::access(start.c_str(), X_OK) == 0) return start.string();
+    const int e = errno;
+    if (e != ENOENT && e != ENOTDIR && e != EACCES && e != ELOOP && e != ENAMETOOLONG)
+        *error = "cannot examine " + host_text::quoted(start.string()) + ": " + std::strerror(e);
+    return {};
 }
 
 bool same_dos_name(const std::string& a, const std::string& b) {
@@ -235,16 +240,58 @@ std::string look(Target* t, const std::vector<std::string>& names) {
     return {};
 }
 
-// Why the folder is no safe place for files the menu runs, with the fix; "".
-std::string folder_refusal(const Folder& dir, const char* what) {
-    const std::string why = host_fs::others_may_change(dir.st);
-    if (why.empty()) return {};
-    const std::string path = host_text::quoted(dir.path);
-    const std::string fix = why.rfind("belongs to", 0) == 0
-                                ? "use a folder of your own"
-                                : "take their write permission away with: chmod go-w " + host_text::shell_word(dir.path);
-    return path + " " + why + ": another user could change " + what + " in it and have it run as you. "
+// Why a walk from / found `path` no safe place for `what` the menu runs or
+// reads, with the fix.
+std::string chain_refusal(const std::string& path, const owner_check::SafeFolder& walk, const char* what) {
+    const std::string fix = owner_check::fix(walk.at, walk.st, walk.why);
+    const std::string where = walk.at == path ? host_text::quoted(walk.at)
+                                          : host_text::quoted(walk.at) + ", a folder on the way to " +
+                                                host_text::quoted(path) + ",";
+    return where + " " + walk.why + ": another user could change " + what + " in it and have it run as you. "
            "Refused; " + fix + " (--force uses it anyway)";
+}
+
+// Opens the folder at the real path `path` for files the menu runs, after
+// a walk from / finds that no other user could change it or a folder on the
+// way (with --force, whatever the walk finds); "" or why not.
+std::string open_checked(const std::string& path, bool force, const char* what, Folder* out) {
+    owner_check::SafeFolder walk;
+    if (owner_check::open_safe_folder(path, &walk)) {
+        out->fd = Fd(walk.fd);
+        out->path = path;
+        out->st = walk.st;
+        return {};
+    }
+    if (!walk.why.empty() && !force) return chain_refusal(path, walk, what);
+    if (walk.why.empty() && walk.error != ENOENT)
+        return "cannot open " + host_text::quoted(walk.at) + ": " + std::strerror(walk.error);
+    return open_folder(path, out);
+}
+
+// Before anything is made for `path` (a real path): a refusal when a folder
+// already there on its way is one another user could change; "" otherwise.
+std::string check_before_making(const fs::path& path, bool force, const char* what) {
+    if (force) return {};
+    fs::path existing = path;
+    std::error_code ec;
+    while (existing.has_relative_path() && !fs::is_directory(existing, ec)) existing = existing.parent_path();
+    owner_check::SafeFolder walk;
+    if (owner_check::open_safe_folder(existing.string(), &walk, existing != path)) {
+        ::close(walk.fd);
+        return {};
+    }
+    if (!walk.why.empty()) return chain_refusal(path.string(), walk, what);
+    return {};  // said when the folder is made or opened
+}
+
+// The real path of `given` (made absolute): the links of the part that
+// exists resolved by the system, as every later use of it will find them,
+// so that `link/..` is the folder above the link's target, not the folder
+// the link is in.
+fs::path real_folder(const fs::path& given) {
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(fs::absolute(given), ec);
+    return ec ? fs::absolute(given).lexically_normal() : real;
 }
 
 // The host name of an MS-DOS DOOM.EXE in `folder` (the original game's), ""
@@ -332,7 +379,9 @@ int choose_iwad(const Streams& s, const Options& o, const Getenv& env, const Sys
                 return fail(s, host_text::quoted(o.iwad) + " is no IWAD (no such file, or no IWAD header).\n" +
                             kIwadPackages);
         }
-        if (iwad_levels(o.iwad) == IwadLevels::Maps)
+        const IwadLevels levels = iwad_levels(o.iwad, &why);
+        if (!why.empty()) return fail(s, why);
+        if (levels == IwadLevels::Maps)
             return fail(s, host_text::quoted(o.iwad) + " " + kMapsOnly + ".\n" + kDoomIwad);
         *iwad = o.iwad;
     } else {
@@ -465,8 +514,9 @@ int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlac
     const std::string home = env("HOME").value_or("");
     if (home.empty() && (o.folder.empty() || o.desktop)) return fail(s, "HOME is not set; name the FOLDER");
 
-    const fs::path folder_path =
-        fs::absolute(o.folder.empty() ? fs::path(home) / "DOOM" : fs::path(o.folder)).lexically_normal();
+    // Resolved once: the folder written and the folder printed.
+    const fs::path given_folder = o.folder.empty() ? fs::path(home) / "DOOM" : fs::path(o.folder);
+    const fs::path folder_path = real_folder(given_folder);
     // Run without a FOLDER in the original game's own folder: the player most
     // likely meant that one.
     if (o.folder.empty()) {
@@ -512,10 +562,12 @@ int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlac
     // open when the menu ends with an error; else the menu itself.
     std::string program = menu.empty() ? "tarnwick" : menu;
     std::string option;
-    if (const std::string start = start_menu_beside(menu); !start.empty()) {
+    std::string start_error;
+    if (const std::string start = start_menu_beside(menu, &start_error); !start.empty()) {
         program = start;
         option = "--here";
     }
+    if (o.desktop && !start_error.empty()) return fail(s, start_error);
     // A name a desktop entry cannot hold: the rest is made, without the entry.
     bool desktop = o.desktop;
     if (desktop) {
@@ -527,16 +579,19 @@ int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlac
             }
     }
 
-    // The folder.
+    // The folder, and every folder on the way from /.
     bool folder_made = false;
+    if (std::string r = check_before_making(folder_path, o.force, "DOOM.EXE"); !r.empty()) return fail(s, r);
     if (std::string e = make_folders(folder_path.string(), &folder_made); !e.empty()) return fail(s, e);
     Folder folder;
-    if (std::string e = open_folder(folder_path.string(), &folder); !e.empty()) return fail(s, e);
-    if (!o.force)
-        if (std::string r = folder_refusal(folder, "DOOM.EXE"); !r.empty()) return fail(s, r);
+    if (std::string e = open_checked(folder_path.string(), o.force, "DOOM.EXE", &folder); !e.empty()) {
+        if (folder_made) ::rmdir(folder_path.c_str());
+        return fail(s, e);
+    }
     // What an earlier run that died left there.
     remove_leftovers(folder);
-    const std::string doom_dir = dos_path_of(folder_path.string(), home, &why);
+    // The menu's DOS path keeps the way the folder was named inside the home.
+    const std::string doom_dir = dos_path_of(given_folder.string(), home, &why);
     if (doom_dir.empty()) return fail(s, why);
     std::vector<std::string> names;
     if (std::string e = list_names(folder, &names); !e.empty()) return fail(s, e);
@@ -579,15 +634,17 @@ int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlac
     }
     Folder apps;
     if (desktop) {
+        // A relative XDG_DATA_HOME is ignored, as the XDG rules say.
         const auto data_home = env("XDG_DATA_HOME");
-        const fs::path apps_path =
-            (data_home && !data_home->empty() ? fs::path(*data_home) : fs::path(home) / ".local/share") /
-            "applications";
+        const fs::path apps_path = real_folder(
+            (data_home && !data_home->empty() && (*data_home)[0] == '/' ? fs::path(*data_home)
+                                                                         : fs::path(home) / ".local/share") /
+            "applications");
         bool made = false;
+        if (std::string r = check_before_making(apps_path, o.force, "a desktop entry"); !r.empty()) return fail(s, r);
         if (std::string e = make_folders(apps_path.string(), &made); !e.empty()) return fail(s, e);
-        if (std::string e = open_folder(apps_path.string(), &apps); !e.empty()) return fail(s, e);
-        if (!o.force)
-            if (std::string r = folder_refusal(apps, "a desktop entry"); !r.empty()) return fail(s, r);
+        if (std::string e = open_checked(apps_path.string(), o.force, "a desktop entry", &apps); !e.empty())
+            return fail(s, e);
         remove_leftovers(apps);
         targets.push_back({&apps, desktop_file_name(folder_path.string(), home),
                            desktop_text(folder_path.string(), program, "tarnwick", option), 0644, {}, {}});

@@ -49,12 +49,21 @@ bool executable_file(const std::string& path, std::string* error = nullptr) {
             *error = "cannot examine " + host_text::quoted(path) + ": " + std::strerror(errno);
         return false;
     }
-    return S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    if (!S_ISREG(st.st_mode)) return false;
+    if (::access(path.c_str(), X_OK) == 0) return true;
+    if (error && error->empty() && !nothing_there(errno))
+        *error = "cannot examine " + host_text::quoted(path) + ": " + std::strerror(errno);
+    return false;
 }
 
-bool regular_file(const std::string& path) {
+// A regular file at `path`; a failure to look that says more than "nothing
+// there" goes to *error.
+bool regular_file(const std::string& path, std::string* error) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    if (error && error->empty() && !nothing_there(errno))
+        *error = "cannot examine " + host_text::quoted(path) + ": " + std::strerror(errno);
+    return false;
 }
 
 // The same file reached twice (a link, a folder named twice) counts once.
@@ -160,7 +169,8 @@ std::vector<std::string> iwad_places(const Getenv& env, const SystemPlaces& syst
         for (const std::string& p : split(*path, ':'))
             if (!p.empty()) places.push_back(p);
     std::string data_home;
-    if (auto d = env("XDG_DATA_HOME"); d && !d->empty()) {
+    // The XDG rules: a relative path in these variables is ignored.
+    if (auto d = env("XDG_DATA_HOME"); d && !d->empty() && (*d)[0] == '/') {
         data_home = *d;
     } else if (auto home = env("HOME"); home && !home->empty()) {
         data_home = host_fs::join(*home, ".local/share");
@@ -169,7 +179,7 @@ std::vector<std::string> iwad_places(const Getenv& env, const SystemPlaces& syst
     std::string data_dirs = system.data_dirs;
     if (auto d = env("XDG_DATA_DIRS"); d && !d->empty()) data_dirs = *d;
     for (const std::string& d : split(data_dirs, ':'))
-        if (!d.empty()) places.push_back(host_fs::join(d, "games/doom"));
+        if (!d.empty() && d[0] == '/') places.push_back(host_fs::join(d, "games/doom"));
     places.insert(places.end(), system.iwad_dirs.begin(), system.iwad_dirs.end());
     return places;
 }
@@ -290,7 +300,7 @@ std::vector<std::string> find_iwads(const std::vector<std::string>& places, std:
         if (wad_kind(path, error) == WadKind::Iwad && seen.insert(identity(path)).second) found.push_back(path);
     };
     for (const std::string& place : places) {
-        if (regular_file(place)) {
+        if (regular_file(place, error)) {
             consider(place);
             continue;
         }
