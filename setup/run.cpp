@@ -156,11 +156,15 @@ std::string menu_command(const std::string& beside, const Getenv& env) {
 
 // The desktop entries' start-menu of the installation `menu` belongs to
 // (GAMES/tarnwick, LIBEXEC/tarnwick/start-menu under one prefix), "" when
-// there is none.
-std::string start_menu_beside(const std::string& menu) {
+// there is none; a failure to look that says more goes to *error.
+std::string start_menu_beside(const std::string& menu, std::string* error) {
     if (menu.empty()) return {};
     const fs::path start = (fs::path(menu).parent_path().parent_path() / "libexec/tarnwick/start-menu");
-    return ::access(start.c_str(), X_OK) == 0 ? start.string() : std::string();
+    if (::access(start.c_str(), X_OK) == 0) return start.string();
+    const int e = errno;
+    if (e != ENOENT && e != ENOTDIR && e != EACCES && e != ELOOP && e != ENAMETOOLONG)
+        *error = "cannot examine " + host_text::quoted(start.string()) + ": " + std::strerror(e);
+    return {};
 }
 
 bool same_dos_name(const std::string& a, const std::string& b) {
@@ -375,7 +379,9 @@ int choose_iwad(const Streams& s, const Options& o, const Getenv& env, const Sys
                 return fail(s, host_text::quoted(o.iwad) + " is no IWAD (no such file, or no IWAD header).\n" +
                             kIwadPackages);
         }
-        if (iwad_levels(o.iwad) == IwadLevels::Maps)
+        const IwadLevels levels = iwad_levels(o.iwad, &why);
+        if (!why.empty()) return fail(s, why);
+        if (levels == IwadLevels::Maps)
             return fail(s, host_text::quoted(o.iwad) + " " + kMapsOnly + ".\n" + kDoomIwad);
         *iwad = o.iwad;
     } else {
@@ -556,10 +562,12 @@ int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlac
     // open when the menu ends with an error; else the menu itself.
     std::string program = menu.empty() ? "tarnwick" : menu;
     std::string option;
-    if (const std::string start = start_menu_beside(menu); !start.empty()) {
+    std::string start_error;
+    if (const std::string start = start_menu_beside(menu, &start_error); !start.empty()) {
         program = start;
         option = "--here";
     }
+    if (o.desktop && !start_error.empty()) return fail(s, start_error);
     // A name a desktop entry cannot hold: the rest is made, without the entry.
     bool desktop = o.desktop;
     if (desktop) {
