@@ -17,7 +17,8 @@
 // With FAKE_DOOM_SAVE=FILE:DESCRIPTION it saves a game as an engine does,
 // into FILE in the folder it runs in (doomsav1.dsg, say): the description in
 // the first 24 bytes (NUL-padded), then its arguments, so that a save made
-// with other arguments differs.
+// with other arguments differs. With FAKE_DOOM_SAVE_WITH=TEXT too, only a game
+// one of whose arguments holds TEXT saves.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -92,7 +93,12 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
-    if (const char* save = std::getenv("FAKE_DOOM_SAVE")) {
+    bool saves = true;
+    if (const char* with = std::getenv("FAKE_DOOM_SAVE_WITH")) {
+        saves = false;
+        for (int i = 1; i < argc; ++i) saves |= std::string(argv[i]).find(with) != std::string::npos;
+    }
+    if (const char* save = std::getenv("FAKE_DOOM_SAVE"); save != nullptr && saves) {
         const std::string spec = save;
         const std::size_t colon = spec.find(':');
         std::string bytes = spec.substr(colon == std::string::npos ? spec.size() : colon + 1);
