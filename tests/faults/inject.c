@@ -27,9 +27,10 @@
  *   FAULT_ERRNO=E       with this errno value
  *   FAULT_REPEAT=1      every call from the Nth on fails, not only the Nth
  *   FAULT_SIGNAL=S      the Nth call does not fail: the process sends itself
- *                       signal S (a kill, a stop request) just before it;
- *                       SIGINT and SIGQUIT go to its whole process group,
- *                       as a terminal sends them
+ *                       signal S (a kill, a stop request) just before it
+ *   FAULT_GROUP=1       with FAULT_SIGNAL, SIGINT and SIGQUIT go to the
+ *                       process's whole group instead, as a terminal sends
+ *                       them (the caller gives the program a group of its own)
  *   FAULT_AFTER=1       with FAULT_SIGNAL, the signal comes just after the
  *                       call instead; after fork the child first waits a
  *                       moment at its start, so that the signal comes while
@@ -95,6 +96,7 @@ static int fault_errno;
 static int fault_repeat;
 static int fault_signal;
 static int fault_after;
+static int fault_group;
 static char log_path[4096];
 static char fault_path[4096];
 
@@ -259,6 +261,8 @@ static void configure(void) {
     fault_signal = sig ? atoi(sig) : 0;
     const char* after = getenv("FAULT_AFTER");
     fault_after = after && *after == '1';
+    const char* group = getenv("FAULT_GROUP");
+    fault_group = group && *group == '1';
     state = 2;
 }
 
@@ -296,7 +300,7 @@ static int signal_after;
 
 static void send_fault_signal(void) {
     const int saved = errno;
-    kill(fault_signal == SIGINT || fault_signal == SIGQUIT ? 0 : getpid(), fault_signal);
+    kill(fault_group && (fault_signal == SIGINT || fault_signal == SIGQUIT) ? 0 : getpid(), fault_signal);
     errno = saved;
 }
 

@@ -133,13 +133,14 @@ public:
                 {"FAULT_CALL", func.empty() ? "0" : "1"},
                 {"FAULT_SIGNAL", std::to_string(sig)},
                 {"FAULT_AFTER", after ? "1" : "0"},
+                {"FAULT_GROUP", "1"},
                 {"LD_PRELOAD", FAULT_INJECT_LIBRARY},
             };
             if (starter_ == Starter::DosBox) {
                 env["TARNWICK_DOSBOX"] = kFakeGame;
                 env["TMPDIR"] = file("tmp").string();
             }
-            for (const char* gone : {"TARNWICK_MOUSE", "FAKE_DOOM_EXIT", "FAKE_DOOM_SIGNAL", "FAULT_REPEAT",
+            for (const char* gone : {"TARNWICK_MOUSE", "FAKE_DOOM_EXIT", "FAKE_DOOM_SIGNAL", "FAKE_DOOM_SAVE", "FAULT_REPEAT",
                                      "FAULT_PATH", "XDG_DATA_HOME", "TARNWICK_DOSBOX"})
                 unsetenv(gone);
             for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
