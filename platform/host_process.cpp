@@ -140,10 +140,15 @@ int run_program(const std::string& file, int exec_fd, const std::vector<std::str
     // Stop requests are held until the child's id is known, then passed on.
     // Only those at their default action are caught: ignored ones stay
     // ignored (in the child too), and a handler of the program's own stays.
+    // The terminal's interrupts are held too: a forked child starts with
+    // them ignored, as here, until it puts them back to their defaults, and
+    // one that came meanwhile would be lost instead of stopping it.
     g_stop_signal = 0;
     sigset_t stops, old_mask;
     sigemptyset(&stops);
     for (int sig : kStopSignals) sigaddset(&stops, sig);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGQUIT);
     sigprocmask(SIG_BLOCK, &stops, &old_mask);
     struct sigaction forward{};
     forward.sa_handler = pass_on;

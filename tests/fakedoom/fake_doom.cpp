@@ -12,10 +12,13 @@
 // starts (so no stop request could reach it) is logged as "blocked=<number>",
 // and then it skips the sleep and exits with 125, so a test fails at once
 // instead of waiting.
+// With FAKE_DOOM_DONE=FILE it makes FILE once its sleep is over: a game that
+// ran to its end, not one stopped on the way.
 // With FAKE_DOOM_SAVE=FILE:DESCRIPTION it saves a game as an engine does,
 // into FILE in the folder it runs in (doomsav1.dsg, say): the description in
 // the first 24 bytes (NUL-padded), then its arguments, so that a save made
-// with other arguments differs.
+// with other arguments differs. With FAKE_DOOM_SAVE_WITH=TEXT too, only a game
+// one of whose arguments holds TEXT saves.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -90,7 +93,12 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
-    if (const char* save = std::getenv("FAKE_DOOM_SAVE")) {
+    bool saves = true;
+    if (const char* with = std::getenv("FAKE_DOOM_SAVE_WITH")) {
+        saves = false;
+        for (int i = 1; i < argc; ++i) saves |= std::string(argv[i]).find(with) != std::string::npos;
+    }
+    if (const char* save = std::getenv("FAKE_DOOM_SAVE"); save != nullptr && saves) {
         const std::string spec = save;
         const std::size_t colon = spec.find(':');
         std::string bytes = spec.substr(colon == std::string::npos ? spec.size() : colon + 1);
@@ -105,6 +113,9 @@ int main(int argc, char** argv) {
     if (const char* stop = std::getenv("FAKE_DOOM_STOP_PARENT")) kill(getppid(), std::atoi(stop));
     if (seconds != nullptr) {
         for (int left = std::atoi(seconds); left > 0;) left = static_cast<int>(sleep(static_cast<unsigned>(left)));
+    }
+    if (const char* done = std::getenv("FAKE_DOOM_DONE")) {
+        if (std::FILE* f = std::fopen(done, "w")) std::fclose(f);
     }
     if (const char* sig = std::getenv("FAKE_DOOM_SIGNAL")) {
         std::signal(std::atoi(sig), SIG_DFL);

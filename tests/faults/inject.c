@@ -28,6 +28,14 @@
  *   FAULT_REPEAT=1      every call from the Nth on fails, not only the Nth
  *   FAULT_SIGNAL=S      the Nth call does not fail: the process sends itself
  *                       signal S (a kill, a stop request) just before it
+ *   FAULT_GROUP=1       with FAULT_SIGNAL, SIGINT and SIGQUIT go to the
+ *                       process's whole group instead, as a terminal sends
+ *                       them (the caller gives the program a group of its own)
+ *   FAULT_AFTER=1       with FAULT_SIGNAL, the signal comes just after the
+ *                       call instead; after fork the child first waits a
+ *                       moment at its start, so that the signal comes while
+ *                       the parent does not know it yet and the child has
+ *                       not yet run any of the program's own code
  *   FAULT_PATH=TEXT     only calls about a path holding TEXT are counted and
  *                       failed: opendir, stat, open, fopen by their path;
  *                       fstatat by its name or folder; readdir, read, fstat
@@ -58,6 +66,7 @@
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 enum {
@@ -86,6 +95,8 @@ static unsigned long fault_call;
 static int fault_errno;
 static int fault_repeat;
 static int fault_signal;
+static int fault_after;
+static int fault_group;
 static char log_path[4096];
 static char fault_path[4096];
 
@@ -248,6 +259,10 @@ static void configure(void) {
     fault_repeat = repeat && *repeat == '1';
     const char* sig = getenv("FAULT_SIGNAL");
     fault_signal = sig ? atoi(sig) : 0;
+    const char* after = getenv("FAULT_AFTER");
+    fault_after = after && *after == '1';
+    const char* group = getenv("FAULT_GROUP");
+    fault_group = group && *group == '1';
     state = 2;
 }
 
@@ -280,6 +295,22 @@ static void track_dir(DIR* dir, int on) {
     }
 }
 
+/* Set by hit_if when the signal is to come once the call returns. */
+static int signal_after;
+
+static void send_fault_signal(void) {
+    const int saved = errno;
+    kill(fault_group && (fault_signal == SIGINT || fault_signal == SIGQUIT) ? 0 : getpid(), fault_signal);
+    errno = saved;
+}
+
+/* After the call: the signal, when one is due. */
+static void after_call(void) {
+    if (!signal_after) return;
+    signal_after = 0;
+    send_fault_signal();
+}
+
 /* Counts a call of `func` when `about` says it concerns the picked path;
  * true when it is to fail (errno is then set). */
 static int hit_if(int func, int about) {
@@ -288,9 +319,11 @@ static int hit_if(int func, int about) {
     unsigned long n = ++counts[func];
     if (func != fault_func || fault_call == 0) return 0;
     if (n == fault_call && fault_signal != 0) {
-        const int saved = errno;
-        kill(getpid(), fault_signal);
-        errno = saved;
+        if (fault_after) {
+            signal_after = 1;
+        } else {
+            send_fault_signal();
+        }
         return 0;
     }
     if (n == fault_call || (fault_repeat && n > fault_call)) {
@@ -578,17 +611,32 @@ ssize_t read(int fd, void* buf, size_t n) {
 int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
                 const posix_spawnattr_t* attr, char* const argv[], char* const envp[]) {
     if (hit(F_POSIX_SPAWN)) return errno;
-    return real_posix_spawn(pid, path, actions, attr, argv, envp);
+    const int r = real_posix_spawn(pid, path, actions, attr, argv, envp);
+    after_call();
+    return r;
 }
 
 pid_t fork(void) {
     if (hit(F_FORK)) return -1;
-    return real_fork();
+    const pid_t child = real_fork();
+    if (child == 0 && signal_after) {
+        /* The child waits at its start (a signal blocked or ignored does not
+         * cut the wait short) while the parent is signalled. */
+        signal_after = 0;
+        struct timespec left = {0, 300 * 1000 * 1000};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+        return 0;
+    }
+    after_call();
+    return child;
 }
 
 pid_t waitpid(pid_t pid, int* status, int options) {
     if (hit(F_WAITPID)) return -1;
-    return real_waitpid(pid, status, options);
+    const pid_t r = real_waitpid(pid, status, options);
+    after_call();
+    return r;
 }
 
 int tcsetattr(int fd, int when, const struct termios* t) {

@@ -2,9 +2,10 @@
 // them: links in place of folders and files, names in other cases, case twins,
 // folders above the DOOM folder that are links. Each layout goes through the
 // menu (headless), the desktop entry's start script, a re-run of
-// tarnwick-setup in it and the menu again; each is checked for what the user sees: the
-// game started in the DOOM folder with the add-on chosen, the re-run ending
-// well without touching what it did not make.
+// tarnwick-setup in it and the menu again, then (DOOM.EXE made an MS-DOS
+// program) the menu through DOSBox; each is checked for what the user sees:
+// the game started in the DOOM folder with the add-on chosen, the re-run
+// ending well without touching what it did not make.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -36,6 +37,46 @@ void put(const fs::path& p, const std::string& bytes) {
 }
 
 const std::string kChosen = "PWAD the add-on chosen";
+const std::string kMsDos = std::string("MZ") + std::string(62, '\0');
+
+// A stand-in DOSBox that finds, as DOSBox does (names matched whatever their
+// case, links followed), the program its batch runs and the file given to
+// it after -file, from the drives it was told to mount, and notes
+// "program: " and "add-on: " with what each is ("file <its bytes but NULs>", or why
+// it could not be found, a name matching more than one entry included).
+// Then it writes the result as the batch would for a game that ended with 0.
+const char kStandInDosBox[] = R"sh(#!/bin/sh
+log=$STAND_IN_LOG
+for a in "$@"; do
+    case $a in
+        "MOUNT "[A-Z]" \""*) d=${a#MOUNT }; d=${d%% *}; f=${a#MOUNT ? \"}; f=${f%\"}; eval "mount_$d=\$f" ;;
+        "CALL "?:*) c=${a#CALL }; call_drive=${c%%:*}; call_name=${c#?:\\} ;;
+    esac
+done
+eval "spare=\$mount_$call_drive"
+batch=$(tr -d '\r' < "$spare/$call_name")
+# What a DOS path names: "file <bytes>", or why not.
+find_dos() {
+    drive=${1%%:*}; rest=${1#?:}; rest=${rest#\\}
+    eval "dir=\$mount_$drive"
+    [ -n "$dir" ] || { echo "no drive $drive"; return; }
+    old_ifs=$IFS; IFS='\'; set -f
+    for part in $rest; do
+        n=$(ls -a "$dir/" | grep -cixF -- "$part")
+        [ "$n" = 1 ] || { IFS=$old_ifs; echo "$part: $n matches"; return; }
+        dir="$dir/$(ls -a "$dir/" | grep -ixF -- "$part")"
+    done
+    IFS=$old_ifs; set +f
+    echo "file $(tr -d '\0' < "$dir")"
+}
+drive=$(printf '%s\n' "$batch" | sed -n 2p); drive=${drive%:}
+cd_to=$(printf '%s\n' "$batch" | sed -n 3p); cd_to=${cd_to#CD }
+line=$(printf '%s\n' "$batch" | sed -n 6p)
+echo "program: $(find_dos "$drive:$cd_to\\${line%% *}")" >> "$log"
+addon=${line#* -file }; addon=${addon%% *}
+echo "add-on: $(find_dos "$addon")" >> "$log"
+printf '0\r\n' > "$spare/~TWRES.TXT"
+)sh";
 const std::string kOther = "PWAD another add-on";
 
 // A home folder with a stand-in engine on PATH and an IWAD, its DOOM folder
@@ -159,6 +200,8 @@ TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuTheStartScriptAndASetupReRun)
         bool twins;  // case twins are part of the layout
         // What a re-run of tarnwick-setup says as it ends with 1 ("" when it ends with 0).
         const char* setup_says = "";
+        // Why the run through DOSBox is not tried ("" when it is).
+        const char* no_dosbox = "";
     };
     const Layout layouts[] = {
         {"as tarnwick-setup makes it", [](const Home&) {}, false},
@@ -197,7 +240,10 @@ TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuTheStartScriptAndASetupReRun)
              put(h.home() / "doom/ADDONS/A.WAD", kOther);
              put(h.home() / "doom/TARNWICK.INI", "DoomDir=C:\\doom\nAddOns=C:\\doom\\ADDONS\n");
          },
-         true},
+         true, "",
+         // Not yet: DOSBox's batch enters the DOOM folder as C:\DOOM, a name
+         // its twin shares, so DOSBox may start the game in either.
+         "the batch's CD \\DOOM is shared with the twin"},
         {"case twins of ADDONS and of the add-on in the DOOM folder",
          [](const Home& h) {
              put(h.doom() / "addons/A.WAD", kOther);
@@ -258,6 +304,26 @@ TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuTheStartScriptAndASetupReRun)
                 EXPECT_TRUE(it != after.end() && it->second == text) << path << " changed or gone";
             }
             expect_game(h.menu(h.doom()), doom);
+        }
+        if (*l.no_dosbox == '\0') {
+            SCOPED_TRACE("the menu through DOSBox");
+            // DOOM.EXE made an MS-DOS program, through a link when it is one.
+            for (const auto& e : fs::directory_iterator(h.doom()))
+                if (upper(e.path().filename().string()) == "DOOM.EXE")
+                    std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << kMsDos;
+            put(h.root() / "dosbox", kStandInDosBox);
+            fs::permissions(h.root() / "dosbox", fs::perms::owner_all);
+            fs::create_directories(h.root() / "tmp");
+            fs::remove(h.root() / "dosbox.log");
+            put(h.root() / "script.txt", "key Enter\nwait 1000\nkey Esc\nwait 1000\n");
+            ProgramEnv env = h.env();
+            env["TARNWICK_DOSBOX"] = (h.root() / "dosbox").string();
+            env["STAND_IN_LOG"] = (h.root() / "dosbox.log").string();
+            env["TMPDIR"] = (h.root() / "tmp").string();
+            const ProgramRun r = run_program({TARNWICK_BINARY_DIR "/tarnwick"}, h.doom().string(), env, 60);
+            EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
+            EXPECT_EQ(slurp(h.root() / "dosbox.log"), "program: file MZ\nadd-on: file " + kChosen + "\n")
+                << r.err;
         }
     }
 }

@@ -99,6 +99,34 @@ TEST(SavedGames, ASaveLoadsWithItsAddOnInThisRunAndTheNext) {
     EXPECT_EQ(next.games[0].args, load_args(w, "1", "B.WAD"));
 }
 
+// The same slot saved again, with another add-on, in a later run: the newer
+// game's add-on holds from then on, in that run (a game after it that saves
+// nothing changes nothing; loading the save saves it again) and in the runs
+// after it.
+TEST(SavedGames, ASlotSavedAgainWithAnotherAddOnKeepsTheNewerOneAcrossRuns) {
+    World w;
+    three_addons(w);
+    ASSERT_EQ(save_with_b(w).exit_code, 0);
+    // C.WAD's game saves; A.WAD's, next, does not.
+    const RunResult second = w.run(key("Down") + key("Down") + key("Enter") + key("Enter") + kG2 +
+                                       snap(w, "chosen.png") + key("Enter") + key("Esc"),
+                                   {{"FAKE_DOOM_SAVE", "doomsav1.dsg:IN C"}, {"FAKE_DOOM_SAVE_WITH", "C.WAD"}});
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+    ASSERT_EQ(second.games.size(), 3u);
+    EXPECT_EQ(second.games[1].args[5], (w.addons() / "A.WAD").string());
+    EXPECT_EQ(highlighted_row(read_snapshot(w.file("chosen.png"))), 2);
+    EXPECT_EQ(second.games[2].args, load_args(w, "1", "C.WAD"));
+    for (int run = 3; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        const RunResult next = w.run(kG2 + snap(w, "chosen.png") + key("Enter") + key("Esc"));
+        ASSERT_EQ(next.exit_code, 0) << next.err;
+        ASSERT_EQ(next.games.size(), 1u);
+        EXPECT_EQ(next.games[0].args, load_args(w, "1", "C.WAD"));
+        EXPECT_EQ(read_snapshot(w.file("chosen.png")).title,
+                  "The Tarnwick! \xE2\x80\x94 Saved Game 2 \"IN C\" with C.WAD");
+    }
+}
+
 TEST(SavedGames, RecordedWithoutAnAddOnSetsTheCheckBox) {
     World w;
     three_addons(w);
