@@ -274,9 +274,7 @@ std::string original_game(const fs::path& folder, std::string* error) {
 
 // Whether the DOSBox the menu would start (TARNWICK_DOSBOX, else dosbox on PATH) is there.
 bool dosbox_installed(const Getenv& env) {
-    std::string command = env("TARNWICK_DOSBOX").value_or("");
-    if (command.empty()) command = "dosbox";
-    return !named_engine(command, path_dirs(env)).empty();
+    return !named_engine(dos_machine::dosbox_command(env), path_dirs(env)).empty();
 }
 
 // The engine: the one named, else the first found (all found in *found).

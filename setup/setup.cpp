@@ -86,14 +86,6 @@ std::string lump_name(const unsigned char* entry) {
 
 }  // namespace
 
-Getenv process_env() {
-    return [](const std::string& name) -> std::optional<std::string> {
-        const char* v = std::getenv(name.c_str());
-        if (v == nullptr) return std::nullopt;
-        return std::string(v);
-    };
-}
-
 const std::vector<std::string>& known_engines() {
     static const std::vector<std::string> names = {"chocolate-doom", "crispy-doom", "dsda-doom", "woof",
                                                    "prboom-plus",    "prboom",      "odamex",    "gzdoom"};
@@ -394,59 +386,51 @@ std::string dos_path_of(const std::string& folder, const std::string& home, std:
         *error = "cannot resolve " + host_text::quoted(folder) + ": " + ec.message();
         return {};
     }
-    fs::path root = "/";
-    std::string drive = "Z:";
     const fs::path home_real = home.empty() ? fs::path() : fs::canonical(home, ec);
     if (ec) {
         // Without the home folder's real path, drive C: cannot be told from Z:.
         *error = "cannot resolve HOME " + host_text::quoted(home) + ": " + ec.message();
         return {};
     }
+    // The menu's default map, the home folder by its real path.
+    std::string roots[dos_machine::kDrives];
+    for (int d = 0; d < dos_machine::kDrives; ++d) roots[d] = dos_machine::default_folder(d, home_real.string());
+    fs::path walk = real;
     // A folder named inside the home folder keeps that path on drive C: even
     // when links there lead elsewhere: the links lead the menu there as well,
     // and the real place may lie in a folder (/tmp, say) whose short names
     // change as other entries come and go.
-    fs::path walk = real;
     const fs::path given = plain_absolute(folder), given_home = home.empty() ? fs::path() : plain_absolute(home);
     if (!given.empty() && !given_home.empty()) {
         const fs::path rel = given.lexically_relative(given_home);
         if (!rel.empty() && *rel.begin() != ".." && rel != ".") {
             walk = given;
-            root = given_home;
-            drive = "C:";
+            roots[dos_machine::kDriveC] = given_home.string();
         }
     }
-    if (walk == real && !home_real.empty()) {
-        const fs::path rel = real.lexically_relative(home_real);
-        if (!rel.empty() && *rel.begin() != "..") {
-            root = home_real;
-            drive = "C:";
-        }
-    }
-    if (walk == root) {
-        *error = host_text::quoted(real.string()) + " is the root of drive " + drive + "; choose a folder inside it";
+    std::vector<std::string> parts;
+    const int drive = dos_machine::closest_drive(roots, walk.string(), &parts);
+    if (drive < 0) {
+        *error = "cannot find the drive of " + host_text::quoted(walk.string());
         return {};
     }
-    std::string dos = drive;
-    fs::path at = root;
-    for (const fs::path& part : walk.lexically_relative(root)) {
-        host_fs::Failure why;
-        const std::vector<host_fs::Entry> entries = host_fs::list(at.string(), &why);
-        if (why.error != 0) {
-            *error = "cannot list " + host_text::quoted(why.path) + ": " + std::strerror(why.error);
-            return {};
-        }
-        auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const host_fs::Entry& e) { return e.is_dir && e.host_name == part.string(); });
-        if (it == entries.end()) {
-            *error = "cannot list " + host_text::quoted(at.string()) + " to find the DOS name of " +
-                     host_text::quoted(part.string());
-            return {};
-        }
-        dos += "\\" + it->dos_name;
-        at /= part;
+    const std::string root = roots[drive];
+    if (parts.empty()) {
+        *error = host_text::quoted(real.string()) + " is the root of drive " + std::string(1, static_cast<char>('A' + drive)) +
+                 ":; choose a folder inside it";
+        return {};
     }
-    return dos;
+    std::vector<std::string> names;
+    host_fs::Failure why;
+    if (!dos_machine::dos_names_below(root, parts, &names, &why)) {
+        if (why.error != 0)
+            *error = "cannot list " + host_text::quoted(why.path) + ": " + std::strerror(why.error);
+        else
+            *error = "cannot list " + host_text::quoted(why.path) + " to find the DOS name of " +
+                     host_text::quoted(parts[names.size()]);
+        return {};
+    }
+    return dos_machine::dos_path(drive, names);
 }
 
 std::string ini_text(const std::string& doom_dir, const std::string& add_ons) {

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "dos_machine.h"
+
 namespace setup {
 
 // Reads an environment variable; nullopt when it is not set.
-using Getenv = std::function<std::optional<std::string>(const std::string&)>;
-Getenv process_env();
+using dos_machine::Getenv;
+using dos_machine::process_env;
 
 // The fixed folders of the system that are searched besides those the
 // environment names.
