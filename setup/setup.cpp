@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 
+#include "dos_path.h"
 #include "host_fs.h"
 #include "host_text.h"
 #include "wad_header.h"
@@ -74,15 +75,8 @@ bool ends_with_wad(const std::string& name) {
     return name.size() > 4 && lower(name.substr(name.size() - 4)) == ".wad";
 }
 
-// The lump's name as the engines take it: up to the first NUL, upper case.
-std::string lump_name(const unsigned char* entry) {
-    std::string name;
-    for (int i = 8; i < 16 && entry[i] != 0; ++i) {
-        const char c = static_cast<char>(entry[i]);
-        name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    return name;
-}
+// The lump's name as the engines take it: upper case.
+std::string lump_name(const unsigned char* entry) { return dos::to_upper(wad::read_entry(entry).name); }
 
 }  // namespace
 
@@ -211,7 +205,7 @@ WadKind wad_kind_of(const unsigned char* header, std::size_t length, std::uint64
 IwadLevels iwad_levels_of(const unsigned char* directory, std::size_t entries) {
     bool map01 = false;
     for (std::size_t i = 0; i < entries; ++i) {
-        const std::string name = lump_name(directory + 16 * i);
+        const std::string name = lump_name(directory + wad::kEntryBytes * i);
         if (name == "E1M1") return IwadLevels::Episodes;
         if (name == "MAP01") map01 = true;
     }
