@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
@@ -162,20 +162,21 @@ std::string start_menu_beside(const std::string& menu) {
     return ::access(start.c_str(), X_OK) == 0 ? start.string() : std::string();
 }
 
-bool same_dos_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-// Host names in a listing that the menu takes for `name` (DOS lookups ignore case).
+// Host names among a folder's `names` that the menu takes for `name`: the
+// one its lookup (host_fs::Listing::find) answers, then each that would
+// answer once those before it were gone (its case twins).
 std::vector<std::string> named_like(const std::vector<std::string>& names, const std::string& name) {
     std::vector<std::string> found;
-    for (const std::string& n : names)
-        if (same_dos_name(n, name)) found.push_back(n);
-    return found;
+    std::vector<std::string> left = names;
+    for (;;) {
+        host_fs::Listing::Entries entries;
+        for (const std::string& n : left) entries.add(n, false);
+        const host_fs::Listing listing(std::move(entries));
+        const host_fs::Name* e = listing.find(name);
+        if (e == nullptr) return found;
+        found.emplace_back(e->host_name);
+        left.erase(std::find(left.begin(), left.end(), found.back()));
+    }
 }
 
 // The largest file read to see whether it is one of ours; ours are far smaller.
@@ -558,7 +559,8 @@ int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlac
         if (const std::string u = host_fs::others_may_change(st); !u.empty() && !o.force)
             refusals.push_back(shown(folder, n) + " " + u + ": another user could change the add-ons in it. "
                                "Refused (--force uses it anyway)");
-        addons_name = n;
+        // The one the menu takes, its lookup's answer, comes first.
+        if (addons_made) addons_name = n;
         addons_made = false;
     }
 
