@@ -45,7 +45,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/NOTICE ${PROJECT_SOURCE_DIR}/README.md ${PRO
 
 # cmake --build build --target package: a Debian package of the same files,
 # installed under /usr, its library dependencies read from the program by
-# dpkg-shlibdeps (Debian package dpkg-dev), SDL's named below.
+# dpkg-shlibdeps (Debian package dpkg-dev), SDL's and libpng's named below.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnwick)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -63,9 +63,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window backend loads SDL when it starts, so dpkg-shlibdeps does not see
-# it: named here (2.0.18 is the first with every function it looks up).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.18)")
+# The window backend loads SDL when it starts, and snapshots load libpng when
+# the first is taken, so dpkg-shlibdeps sees neither: named here (SDL 2.0.18
+# is the first with every function the backend looks up; libpng's version is
+# the one its own shlibs file asks for).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.18), libpng16-16 (>= 1.6.2-1)")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dosbox, chocolate-doom, freedoom")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

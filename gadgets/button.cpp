@@ -97,12 +97,6 @@ void Button::PressButton() { click(*this); }
 void Button::MPress() { show_style(*this, kPressed); }
 void Button::MRelease() { show_style(*this, kReleased); }
 
-Text_Button::Text_Button() : ThreeD_Box() {}
-
-Text_Button::Text_Button(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d,
-                         unsigned s, unsigned tc)
-    : ThreeD_Box(t, l, w, h, ol, d, s, tc) {}
-
 void Text_Button::ShowButton() { DisplayText(); }
 
 void Text_Button::DisplayText() {

@@ -26,9 +26,7 @@ private:
 
 class Text_Button : public ThreeD_Box {
 public:
-    Text_Button();
-    Text_Button(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d, unsigned s,
-                unsigned tc);
+    using ThreeD_Box::ThreeD_Box;  // the box's own two constructors
 
     void ShowButton();
     // Sizes the button to its label (font 0: width 8n + 20, height 26) and

@@ -12,12 +12,6 @@ void cross(int L, int T, int W, int H, int D) {
 
 }  // namespace
 
-CheckBox::CheckBox() : ThreeD_Box() {}
-
-CheckBox::CheckBox(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d,
-                   unsigned s, unsigned tc)
-    : ThreeD_Box(t, l, w, h, ol, d, s, tc) {}
-
 void CheckBox::Display() {
     const int saved = getcolor();
     const int D = GetAttrib(ATTR_DEPTH);

@@ -6,9 +6,7 @@
 
 class CheckBox : public ThreeD_Box {
 public:
-    CheckBox();
-    CheckBox(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d, unsigned s,
-             unsigned tc);
+    using ThreeD_Box::ThreeD_Box;  // the box's own two constructors
 
     // Resizes and draws the box and label, without the cross.
     void Display();

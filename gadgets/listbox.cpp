@@ -5,12 +5,6 @@
 
 #include "graphics.h"
 
-ListBox::ListBox() : ThreeD_Box() {}
-
-ListBox::ListBox(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d,
-                 unsigned s, unsigned tc)
-    : ThreeD_Box(t, l, w, h, ol, d, s, tc) {}
-
 ListBox::~ListBox() {
     delete[] lbbuf;
     release_entries();

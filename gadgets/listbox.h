@@ -8,9 +8,7 @@
 
 class ListBox : public ThreeD_Box {
 public:
-    ListBox();
-    ListBox(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d, unsigned s,
-            unsigned tc);
+    using ThreeD_Box::ThreeD_Box;  // the box's own two constructors
     ~ListBox() override;
 
     // The most entries FillText takes: the current entry's index is a signed

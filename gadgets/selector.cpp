@@ -2,12 +2,6 @@
 
 #include "graphics.h"
 
-Selector::Selector() : ThreeD_Box() {}
-
-Selector::Selector(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d,
-                   unsigned s, unsigned tc)
-    : ThreeD_Box(t, l, w, h, ol, d, s, tc) {}
-
 void Selector::Build(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d,
                      unsigned s, unsigned tc, const char* STEXT) {
     SetAttrib(t, ATTR_TOP);

@@ -5,9 +5,7 @@
 
 class Selector : public ThreeD_Box {
 public:
-    Selector();
-    Selector(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d, unsigned s,
-             unsigned tc);
+    using ThreeD_Box::ThreeD_Box;  // the box's own two constructors
 
     // Sets the eight attributes, then the label (the first label stays).
     void Build(unsigned t, unsigned l, unsigned w, unsigned h, unsigned ol, unsigned d, unsigned s,

@@ -7,8 +7,9 @@
 
 // Flushes standard output, then writes "The Tarnwick!: TEXT" and a line end to
 // standard error. Host names in TEXT are to be quoted (host_text::quoted) by
-// the caller; the helpers below quote what they print. after_open_line: the message before it ended without a line
-// end, so on a terminal the line starts on a line of its own.
+// the caller; the helpers below quote what they print. after_open_line: the
+// message before it ended without a line end, so on a terminal the line
+// starts on a line of its own.
 void Explain(const std::string& text, bool after_open_line = false);
 
 // After a failing DOS call whose cause the host gave (dos::host_error): the

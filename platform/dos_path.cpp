@@ -21,15 +21,70 @@ bool is_name_char(char c) {
     return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
-// Appends `text` upper-cased to *out, what DOS does not allow replaced with
-// '_'; spaces and dots are dropped; a multi-byte UTF-8 character becomes one '_'.
-void append_alias_chars(std::string_view text, std::string* out) {
+// The characters of an alias part made from `text`, handed one by one to
+// `put` while it returns true: upper-cased, what DOS does not allow replaced
+// with '_'; spaces and dots are dropped; a multi-byte UTF-8 character becomes
+// one '_'. False when `put` stopped it before the end.
+template <typename Put>
+bool each_alias_char(std::string_view text, const Put& put) {
     for (char c : text) {
         unsigned char b = static_cast<unsigned char>(c);
         if (c == ' ' || c == '.') continue;
         if (b >= 0x80 && b < 0xC0) continue;  // UTF-8 continuation byte
-        out->push_back(is_name_char(c) ? upper(c) : '_');
+        if (!put(is_name_char(c) ? upper(c) : '_')) return false;
     }
+    return true;
+}
+
+// The host name an alias is made of: without its leading dots; the extension
+// starts after the last dot that is left (npos: none).
+std::string_view alias_source(std::string_view host_name, std::size_t* dot) {
+    host_name.remove_prefix(std::min(host_name.size(), host_name.find_first_not_of('.')));
+    *dot = host_name.rfind('.');
+    return host_name;
+}
+
+// An alias's base and extension as far as any alias of a folder below ten
+// million names uses them: the first 8 characters of the base ("_" for an
+// empty one) and 3 of the extension, held in place so that a folder's worth
+// is one compact array.
+struct AliasParts {
+    char base[8];
+    char ext[3];
+    std::uint8_t base_size;
+    std::uint8_t ext_size;
+    bool longer;  // the base has more than 8 characters (only numbers of 8 digits keep it whole)
+};
+
+AliasParts alias_parts(std::string_view host_name) {
+    std::size_t dot = 0;
+    const std::string_view source = alias_source(host_name, &dot);
+    AliasParts p{};
+    p.longer = !each_alias_char(source.substr(0, dot), [&](char c) {
+        if (p.base_size == sizeof p.base) return false;
+        p.base[p.base_size++] = c;
+        return true;
+    });
+    if (p.base_size == 0) p.base[p.base_size++] = '_';
+    if (dot != std::string_view::npos) {
+        each_alias_char(source.substr(dot + 1), [&](char c) {
+            p.ext[p.ext_size++] = c;
+            return p.ext_size < sizeof p.ext;
+        });
+    }
+    return p;
+}
+
+// The whole base, for the rare alias that keeps it (a number of 8 digits).
+std::string whole_base(std::string_view host_name) {
+    std::size_t dot = 0;
+    const std::string_view source = alias_source(host_name, &dot);
+    std::string base;
+    each_alias_char(source.substr(0, dot), [&](char c) {
+        base.push_back(c);
+        return true;
+    });
+    return base.empty() ? "_" : base;
 }
 
 // Fixed-width template of one part of a wildcard pattern: '*' fills the rest
@@ -278,11 +333,13 @@ FolderNames folder_names(const std::vector<std::string_view>& host) {
         return at != real_tilde.end() && name(*at) == candidate;
     };
 
-    // An alias is PREFIX~N.EXT with the smallest N not taken, where PREFIX is
-    // the base cut to leave room for "~N" (so ~10 and above shorten it). For
-    // each prefix, extension and width of N, the numbers below the counter
-    // are all taken (names only ever get taken), so the search for a free
-    // number goes on from there instead of from the width's first number.
+    // What the aliases are made of, taken from the host names in directory
+    // order (the order they lie in memory) and then put in byte order of the
+    // host names with the indices, so that the numbering reads one compact
+    // array in sequence instead of the host names at random.
+    std::vector<AliasParts> parts;
+    parts.reserve(aliased.size());
+    for (std::uint32_t i : aliased) parts.push_back(alias_parts(host[i]));
     if (!std::is_sorted(aliased.begin(), aliased.end(), by_host)) {
         // Their first bytes in common go without saying: the keys start after them.
         std::size_t common = aliased.empty() ? 0 : host[aliased[0]].size();
@@ -292,28 +349,46 @@ FolderNames folder_names(const std::vector<std::string_view>& host) {
             while (k < common && k < b.size() && a[k] == b[k]) ++k;
             common = k;
         }
-        sort_by_name(&aliased, [&](std::uint32_t i) { return host[i].substr(common); },
-                     [](std::uint32_t a, std::uint32_t b) { return a < b; });
+        // Positions in `aliased`, sorted by their host names.
+        std::vector<std::uint32_t> at(aliased.size());
+        std::iota(at.begin(), at.end(), std::uint32_t{0});
+        sort_by_name(&at, [&](std::uint32_t k) { return host[aliased[k]].substr(common); },
+                     [&](std::uint32_t a, std::uint32_t b) { return aliased[a] < aliased[b]; });
+        std::vector<std::uint32_t> sorted(at.size());
+        std::vector<AliasParts> sorted_parts(at.size());
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            sorted[k] = aliased[at[k]];
+            sorted_parts[k] = parts[at[k]];
+        }
+        aliased.swap(sorted);
+        parts.swap(sorted_parts);
     }
+    // An alias is PREFIX~N.EXT with the smallest N not taken, where PREFIX is
+    // the base cut to leave room for "~N" (so ~10 and above shorten it). For
+    // each prefix, extension and width of N, the numbers below the counter
+    // are all taken (names only ever get taken), so the search for a free
+    // number goes on from there instead of from the width's first number.
     NextNumbers next;
-    std::string base, ext, key, candidate;
-    for (std::uint32_t i : aliased) {
-        std::string_view host_name = host[i];
-        host_name.remove_prefix(std::min(host_name.size(), host_name.find_first_not_of('.')));
-        const std::size_t dot = host_name.rfind('.');
-        base.clear();
+    std::string ext, key, candidate;
+    for (std::size_t k = 0; k < aliased.size(); ++k) {
+        const std::uint32_t i = aliased[k];
+        const AliasParts& p = parts[k];
+        const std::string_view base(p.base, p.base_size);
         ext.clear();
-        append_alias_chars(host_name.substr(0, dot), &base);
-        if (dot != std::string_view::npos) append_alias_chars(host_name.substr(dot + 1), &ext);
-        if (base.empty()) base.push_back('_');
-        if (ext.size() > 3) ext.resize(3);
-        if (!ext.empty()) ext.insert(ext.begin(), '.');
+        if (p.ext_size > 0) {
+            ext.push_back('.');
+            ext.append(p.ext, p.ext_size);
+        }
+        std::string whole;  // the whole base, made only when a number of 8 digits needs it
         bool named = false;
         std::uint64_t first = 1;  // smallest number of `width` digits
         for (std::size_t width = 1; !named; ++width, first *= 10) {
             // Past 7 digits there is no room left: the base is kept whole.
-            const std::size_t keep = width + 1 <= 8 ? 8 - (width + 1) : std::string::npos;
-            const std::string_view prefix = std::string_view(base).substr(0, keep);
+            std::string_view prefix = base.substr(0, width + 1 <= 8 ? 8 - (width + 1) : std::string::npos);
+            if (width + 1 > 8 && p.longer) {
+                if (whole.empty()) whole = whole_base(host[i]);
+                prefix = whole;
+            }
             key.assign(prefix);
             key += '\n';
             key += ext;

@@ -32,8 +32,8 @@ struct PathParts {
 char drive_of(std::string_view path);
 // `path` after its drive prefix; all of it when it has none.
 std::string_view after_drive(std::string_view path);
-// The DOS path "X:" + `from_root` on drive `letter` (`from_root` without a
-// leading ''; "" for the root itself).
+// The DOS path "X:\" + `from_root` on drive `letter` (`from_root` without a
+// leading '\'; "" for the root itself).
 std::string on_drive(char letter, std::string_view from_root);
 
 // Splits like the DOS run-time: the drive is a prefix drive_of takes;

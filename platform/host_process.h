@@ -25,15 +25,15 @@ namespace host_process {
 //
 // Returns the wait status. Returns -1 with *spawn_errno set when the program
 // could not be started, or with *spawn_errno 0 and errno set when waiting for
-// it failed (once more than tried again): the child was killed then, so it
-// never runs on unseen.
+// it failed (a failed wait is tried once more): the child was killed then, so
+// it never runs on unseen.
 int run(const std::string& file, const std::vector<std::string>& argv, const std::string& folder, bool search_path,
         int* spawn_errno, bool ends_with_us = false);
 
 // The stop request (SIGTERM, SIGHUP or another signal that would end us) that
 // came while the last program started by run (by dos::spawn too, DOSBox
-// included) ran, or 0. The
-// program is expected to end after one, whatever the child's result.
+// included) ran, or 0. The program is expected to end after one, whatever
+// the child's result.
 int stop_request();
 
 }  // namespace host_process

@@ -1,8 +1,6 @@
 #include "sdl_api.h"
 
-#include <dlfcn.h>
-
-#include "host_text.h"
+#include "shared_library.h"
 
 namespace sdl {
 
@@ -10,43 +8,20 @@ namespace {
 
 Api g_api;
 
-struct Loaded {
-    bool ok = false;
-    std::string why;
-};
-
-Loaded load_once() {
-    // RTLD_LOCAL: SDL's names stay out of the program's own lookups.
-    void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-        const char* err = dlerror();
-        // The loader's message names host paths (LD_LIBRARY_PATH's).
-        return {false, "cannot load the window library (" + host_text::quoted(err != nullptr ? err : kLibrary) + ")"};
-    }
-    Api api;
-    bool complete = true;
-    std::string missing;
-#define TARNWICK_SDL_LOOKUP(name)                                                       \
-    api.name = reinterpret_cast<decltype(api.name)>(dlsym(lib, "SDL_" #name));          \
-    if (api.name == nullptr && complete) {                                               \
-        complete = false;                                                                \
-        missing = "SDL_" #name;                                                          \
-    }
-    TARNWICK_SDL_FUNCTIONS(TARNWICK_SDL_LOOKUP)
-#undef TARNWICK_SDL_LOOKUP
-    if (!complete) {
-        dlclose(lib);
-        return {false, std::string("cannot load the window library (") + kLibrary + " lacks " + missing + ")"};
-    }
-    // Never unloaded: SDL's own threads and handlers live as long as the process.
-    g_api = api;
-    return {true, ""};
-}
-
 }  // namespace
 
 bool load(std::string& why) {
-    static const Loaded loaded = load_once();
+    static const shared_library::Loaded loaded = shared_library::load(kLibrary, "window library", [](void* lib) {
+        Api api;
+        std::string missing;
+#define TARNWICK_SDL_LOOKUP(name)                                                                 \
+    api.name = reinterpret_cast<decltype(api.name)>(shared_library::function(lib, "SDL_" #name));     \
+    if (api.name == nullptr && missing.empty()) missing = "SDL_" #name;
+        TARNWICK_SDL_FUNCTIONS(TARNWICK_SDL_LOOKUP)
+#undef TARNWICK_SDL_LOOKUP
+        if (missing.empty()) g_api = api;
+        return missing;
+    });
     why = loaded.why;
     return loaded.ok;
 }

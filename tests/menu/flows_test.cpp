@@ -633,6 +633,32 @@ TEST(Failures, AWindowLibraryThatCannotBeLoadedEndsWithTheReason) {
     EXPECT_EQ(headless.exit_code, 0) << headless.err;
 }
 
+// libpng is loaded by the first snapshot: one that cannot be loaded fails
+// that snapshot as any other write would, and a run that takes none (--version,
+// --help, the menu) never notices.
+TEST(Failures, APictureLibraryThatCannotBeLoadedFailsOnlyTheSnapshot) {
+    World w;
+    w.add_wad("A.WAD", "PWAD");
+    std::filesystem::create_directories(w.file("lib"));
+    std::ofstream(w.file("lib") / "libpng16.so.16") << "not a library";
+    const Env broken = {{"LD_LIBRARY_PATH", w.file("lib").string()}};
+    for (const char* option : {"--version", "--help"}) {
+        const RunResult r = w.run("", broken, {option});
+        EXPECT_EQ(r.exit_code, 0) << option << ": " << r.err;
+        EXPECT_EQ(r.err, "") << option;
+    }
+    const RunResult menu = w.run(lines({key("Esc")}), broken);
+    EXPECT_EQ(menu.exit_code, 0) << menu.err;
+
+    const RunResult r = w.run(lines({snap(w, "never.png"), key("Esc")}), broken);
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+    EXPECT_NE(r.err.find("input script: snap " + w.file("never.png").string() + ": cannot load the picture library ("),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("libpng16.so.16"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(w.file("never.png")));
+}
+
 TEST(Failures, NoDisplayEndsWithAMessage) {
     World w;
     w.add_wad("A.WAD", "PWAD");
