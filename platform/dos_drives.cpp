@@ -357,32 +357,20 @@ std::FILE* fopen(const std::string& dos_path, const char* mode) {
     bool exists = false;
     if (!walk(parsed, false, &host, nullptr, &exists)) return nullptr;
 
-    // Non-blocking, so that opening a pipe cannot hang before it is refused.
-    int fd;
-    do {
-        fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        set_host_error(errno, host);
-        return nullptr;
-    }
+    // A pipe put in place of the file cannot hang the open before it is refused.
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        set_host_error(err, host);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (S_ISDIR(st.st_mode)) {
+    host_fs::Opening how;
+    const int fd = host_fs::open_regular(AT_FDCWD, host, true, &st, &how);
+    if (fd < 0) {
+        if (how.error != 0) {
+            set_host_error(how.error, host);
+        } else if (S_ISDIR(st.st_mode)) {
             set_host_error(EISDIR, host);
         } else {
             set_last_error(ERR_FILE_NOT_FOUND);
         }
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     std::FILE* f = nullptr;
     if (text) {

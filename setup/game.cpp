@@ -161,39 +161,25 @@ std::vector<std::string> iwad_places(const Getenv& env, const SystemPlaces& syst
 }
 
 WadKind wad_kind(const std::string& path, std::string* error) {
-    const auto say = [&](const char* what) {
-        if (error && error->empty() && !nothing_there(errno))
-            *error = std::string(what) + " " + host_text::quoted(path) + ": " + std::strerror(errno);
+    const auto say = [&](const char* what, int e) {
+        if (error && error->empty() && !nothing_there(e))
+            *error = std::string(what) + " " + host_text::quoted(path) + ": " + std::strerror(e);
         return WadKind::Other;
     };
     // Only a regular file is read, and a pipe or device never waited on.
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno == ENXIO ? WadKind::Other : say("cannot open");
     struct stat st;
-    unsigned char h[12];
-    std::size_t got = 0;
-    WadKind kind = WadKind::Other;
-    if (::fstat(fd, &st) != 0) {
-        say("cannot examine");
-    } else if (S_ISREG(st.st_mode)) {
-        bool ok = true;
-        while (got < sizeof h) {
-            const ssize_t n = ::read(fd, h + got, sizeof h - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                say("cannot read");
-                ok = false;
-            }
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (ok) kind = wad_kind_of(h, got, static_cast<std::uint64_t>(st.st_size));
+    host_fs::Opening how;
+    const int fd = host_fs::open_regular(AT_FDCWD, path, true, &st, &how);
+    if (fd < 0) {
+        if (how.error == 0 || how.error == ENXIO) return WadKind::Other;
+        return say(how.examining ? "cannot examine" : "cannot open", how.error);
     }
+    std::string h;
+    const int e = host_fs::read_up_to(fd, wad::kHeaderBytes, &h);
     ::close(fd);
-    return kind;
+    if (e != 0) return say("cannot read", e);
+    return wad_kind_of(reinterpret_cast<const unsigned char*>(h.data()), std::min(h.size(), wad::kHeaderBytes),
+                       static_cast<std::uint64_t>(st.st_size));
 }
 
 WadKind wad_kind_of(const unsigned char* header, std::size_t length, std::uint64_t file_size) {
@@ -214,16 +200,15 @@ IwadLevels iwad_levels_of(const unsigned char* directory, std::size_t entries) {
 
 IwadLevels iwad_levels(const std::string& path, std::string* error) {
     if (wad_kind(path, error) != WadKind::Iwad) return IwadLevels::None;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    struct stat st;
+    host_fs::Opening how;
+    const int fd = host_fs::open_regular(AT_FDCWD, path, true, &st, &how);
     const auto fail = [&](const char* what, int e) {
         if (error && error->empty()) *error = std::string(what) + " " + host_text::quoted(path) + ": " + std::strerror(e);
         if (fd >= 0) ::close(fd);
         return IwadLevels::None;
     };
-    if (fd < 0) return fail("cannot open", errno);
+    if (fd < 0) return how.error != 0 ? fail(how.examining ? "cannot examine" : "cannot open", how.error) : IwadLevels::None;
     // Exactly `n` bytes from `offset`; a file that ends first is an error too.
     const auto read_at = [&](unsigned char* to, std::size_t n, std::uint64_t offset) {
         std::size_t got = 0;
