@@ -49,6 +49,23 @@ std::string Doom_Exe_Here() {
     return dos::on_drive(static_cast<char>('A' + dos::getdisk()), cur + (cur.empty() ? "" : "\\") + "DOOM.EXE");
 }
 
+// What makes the DOOM.EXE at `exe` (a DOS path) one another user could
+// change: "C:\DOOM\DOOM.EXE (host path ...) lies in /srv/doom, which may be
+// written by ...".
+std::string Untrusted_Text(const std::string& exe, const dos::Untrusted& u) {
+    const std::string what = u.folder ? " lies in " + host_text::quoted(u.path) + ", which " : " ";
+    return With_Host_Path(exe) + what + u.why + ": another user could put a program of theirs in its place";
+}
+
+// The environment variable that lets a player run a DOOM.EXE others could
+// change, on purpose (a shared installation they trust).
+const char kTrustShared[] = "TARNWICK_TRUST_SHARED_DOOM";
+
+bool Trust_Shared() {
+    const char* v = std::getenv(kTrustShared);
+    return v && std::strcmp(v, "1") == 0;
+}
+
 // The standard-error line after "Error loading DOOM!  Error Number - ( n )":
 // what was looked for, where, and what to do.
 void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir, bool entered) {
@@ -63,6 +80,12 @@ void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir
         return;
     }
     std::string text;
+    if (const dos::Untrusted& u = dos::spawn_refusal(); gerr == -1 && !u.path.empty()) {
+        Explain(Untrusted_Text(exe, u) + ". Not run; " + u.fix + (u.fix.rfind("use", 0) == 0 ? " (tarnwick-setup makes one)" : "") +
+                    ", or set " + kTrustShared + "=1 to run it all the same",
+                true);
+        return;
+    }
     if (gerr != -1) {
         text = Describe_Game_End(gerr) + " (the error number shown is left over from before and means nothing here)";
     } else if (error == dos::ERR_FILE_NOT_FOUND) {
@@ -126,10 +149,13 @@ void Run_Doom() {
     } else {
         args = {" ", "-devparm", "-warp", parms1, parms2, "-skill", parms4};
     }
-    // A DOOM.EXE someone else could change would run their program as this user.
-    if (const std::string why = dos::untrusted_program("DOOM.EXE"); !why.empty())
-        Explain("warning: " + With_Host_Path(Doom_Exe_Here()) + " " + why +
-                ": another user could put a program of theirs in its place");
+    // A DOOM.EXE someone else could change would run their program as this
+    // user: refused, unless the player said they trust it.
+    dos::on_untrusted_program([](const dos::Untrusted& u) {
+        if (!Trust_Shared()) return false;
+        Explain("warning: " + Untrusted_Text(Doom_Exe_Here(), u) + " (run as " + kTrustShared + "=1 asks)");
+        return true;
+    });
     Saved_Games_Before_Game();
     int gerr = dos::spawn("DOOM.EXE", args);
     // Whatever way the game ended, what it saved was made with this add-on.

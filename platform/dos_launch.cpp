@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console.h"
@@ -15,10 +16,16 @@
 #include "dosbox.h"
 #include "host_fs.h"
 #include "host_process.h"
+#include "owner_check.h"
 
 namespace dos {
 
 namespace {
+
+int fail(int error) {
+    set_last_error(error);
+    return -1;
+}
 
 // "C:\X", "c:/X" or "\X": a DOS path worth handing over as a host path.
 bool is_path_argument(const std::string& arg) {
@@ -44,36 +51,132 @@ std::string host_argument(const std::string& arg, bool* failed) {
     return host;
 }
 
-// The first bytes of a program file (fewer when it is shorter), or false
-// with the host's reason set when it cannot be read.
-bool read_magic(const std::string& file, std::string* magic) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) {
-        set_host_error(errno, file);
+// A program file opened once and examined on its descriptor.
+struct ProgramFile {
+    int fd = -1;
+    std::string real_path;  // the file the descriptor is open on
+    std::string magic;      // its first bytes (fewer when it is shorter)
+    ProgramFile() = default;
+    ProgramFile(const ProgramFile&) = delete;
+    ProgramFile& operator=(const ProgramFile&) = delete;
+    ~ProgramFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::function<bool(const Untrusted&)> g_decide;  // see on_untrusted_program
+Untrusted g_refusal;                             // see spawn_refusal
+
+std::string parent_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// The folder `path` reached by a walk from /: true with *fd set, or with
+// *untrusted filled when another user could change it or a folder on the
+// way; false with the host error set when the walk failed.
+bool open_folder_checked(const std::string& path, int* fd, Untrusted* untrusted) {
+    owner_check::SafeFolder walk;
+    if (owner_check::open_safe_folder(path, &walk)) {
+        *fd = walk.fd;
+        return true;
+    }
+    if (walk.why.empty()) {
+        set_host_error(walk.error, walk.at);
+        return false;
+    }
+    if (untrusted->path.empty()) *untrusted = {walk.at, walk.why, owner_check::fix(walk.at, walk.st, walk.why), true};
+    // Looked at all the same, so that a player who trusts it can run it.
+    *fd = ::open(walk.real_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (*fd < 0) {
+        set_host_error(errno, path);
+        return false;
+    }
+    return true;
+}
+
+// Opens the program file at `host` (a link followed to the file it leads
+// to, whose folder is walked too) and reads its first bytes; *untrusted is
+// filled when another user could change it. False with the host error set,
+// or the last error (a file that is gone, or no regular file).
+bool open_program(const std::string& host, ProgramFile* file, Untrusted* untrusted) {
+    char* real = ::realpath(host.c_str(), nullptr);
+    if (!real) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            fail(ERR_FILE_NOT_FOUND);
+            return false;
+        }
+        set_host_error(errno, host);
+        return false;
+    }
+    file->real_path = real;
+    std::free(real);
+    // The folder that names it, then the one the file is in when a link leads elsewhere.
+    int named_in = -1;
+    if (!open_folder_checked(parent_of(host), &named_in, untrusted)) return false;
+    ::close(named_in);
+    int dir = -1;
+    if (!open_folder_checked(parent_of(file->real_path), &dir, untrusted)) return false;
+    const std::string name = file->real_path.substr(file->real_path.rfind('/') + 1);
+    // Never waits on a pipe put in its place; never follows a link put there since.
+    file->fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int open_errno = errno;
+    ::close(dir);
+    if (file->fd < 0) {
+        set_host_error(open_errno, file->real_path);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(file->fd, &st) != 0) {
+        set_host_error(errno, file->real_path);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail(ERR_FILE_NOT_FOUND);
+        return false;
+    }
+    if (const std::string why = host_fs::others_may_change(st); !why.empty() && untrusted->path.empty())
+        *untrusted = {file->real_path, why, owner_check::fix(file->real_path, st, why), false};
+    const int flags = ::fcntl(file->fd, F_GETFL);
+    if (flags < 0 || ::fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        set_host_error(errno, file->real_path);
         return false;
     }
     char buf[4] = {};
-    int err = 0;
-    const std::size_t n = host_fs::read_bytes(f, buf, sizeof buf, &err);
-    std::fclose(f);
-    if (err != 0) {
-        set_host_error(err, file);
-        return false;
+    std::size_t n = 0;
+    for (int interrupted = 0; n < sizeof buf;) {
+        const ssize_t got = ::pread(file->fd, buf + n, sizeof buf - n, static_cast<off_t>(n));
+        if (got < 0 && errno == EINTR && ++interrupted < 10) continue;
+        if (got < 0) {
+            set_host_error(errno, file->real_path);
+            return false;
+        }
+        if (got == 0) break;
+        n += static_cast<std::size_t>(got);
     }
-    magic->assign(buf, n);
+    file->magic.assign(buf, n);
     return true;
+}
+
+// True when this user may run the open file (as execve would judge).
+bool executable(const ProgramFile& file) {
+    if (::faccessat(file.fd, "", X_OK, AT_EMPTY_PATH) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    return ::access(file.real_path.c_str(), X_OK) == 0;
 }
 
 std::string g_reason;  // see spawn_reason
 std::string g_note;    // see spawn_note
 
-int fail(int error) {
-    set_last_error(error);
-    return -1;
-}
-
-int run_native(const std::string& program, const std::string& host, const std::string& folder,
-               const std::vector<std::string>& argv) {
+// A native program: an ELF one is run through its descriptor. A '#!'
+// script would reach its interpreter as /dev/fd/N through its descriptor,
+// and scripts find their folder from $0 (the demo's DOOM.EXE, the one
+// tarnwick-setup writes): one whose check passed runs by its host path,
+// which nobody but this user or root can point elsewhere (the folders on the
+// way and the file were checked); only a shared one run on purpose goes
+// through its descriptor, so that the file run is the file examined.
+int run_native(const std::string& program, const std::string& host, const ProgramFile& file, bool checked,
+               const std::string& folder, const std::vector<std::string>& argv) {
     std::vector<std::string> args{program};
     for (std::size_t i = 1; i < argv.size(); ++i) {
         bool failed = false;
@@ -82,9 +185,11 @@ int run_native(const std::string& program, const std::string& host, const std::s
         args.push_back(converted.empty() ? argv[i] : converted);
     }
     int spawn_errno = 0;
-    int status = host_process::run(host, args, folder, false, &spawn_errno);
+    const bool by_path = checked && file.magic.compare(0, 2, "#!") == 0;
+    int status = by_path ? host_process::run(host, args, folder, false, &spawn_errno)
+                         : host_process::run_open(file.fd, args, folder, &spawn_errno);
     if (status == -1) {
-        set_host_error(spawn_errno != 0 ? spawn_errno : errno, host);
+        set_host_error(spawn_errno != 0 ? spawn_errno : errno, by_path ? host : file.real_path);
         return -1;
     }
     if (WIFSIGNALED(status)) return 0x100 | (WTERMSIG(status) & 0xFF);
@@ -96,6 +201,7 @@ int run_native(const std::string& program, const std::string& host, const std::s
 int spawn(const std::string& program, const std::vector<std::string>& argv) {
     g_reason.clear();
     g_note.clear();
+    g_refusal = {};
     console::flush_output();
     std::fflush(nullptr);
 
@@ -120,13 +226,23 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
     if (folder.empty()) return host_error().err != 0 ? -1 : fail(ERR_PATH_NOT_FOUND);
     set_last_error(saved);
 
-    std::string magic;
-    if (!read_magic(host, &magic)) return -1;
-    if (magic.compare(0, 4, "\x7f" "ELF") == 0 || magic.compare(0, 2, "#!") == 0) {
-        if (::access(host.c_str(), X_OK) != 0) return fail(ERR_ACCESS_DENIED);
-        return run_native(program, host, folder, argv);
+    ProgramFile file;
+    Untrusted untrusted;
+    if (!open_program(host, &file, &untrusted)) return -1;
+    const bool checked = untrusted.path.empty();
+    if (!checked && !(g_decide && g_decide(untrusted))) {
+        g_refusal = std::move(untrusted);
+        return fail(ERR_ACCESS_DENIED);
     }
-    if (!dosbox::is_dos_program(host)) return fail(ERR_BAD_FORMAT);
+    set_last_error(saved);
+    const std::string& magic = file.magic;
+    if (magic.compare(0, 4, "\x7f" "ELF") == 0 || magic.compare(0, 2, "#!") == 0) {
+        if (!executable(file)) return fail(ERR_ACCESS_DENIED);
+        return run_native(program, host, file, checked, folder, argv);
+    }
+    // DOSBox opens the program by its path: the folders checked above keep
+    // anyone else from putting another file there.
+    if (!dosbox::is_dos_program(host.substr(host.rfind('/') + 1), magic)) return fail(ERR_BAD_FORMAT);
 
     dosbox::Request request;
     request.drive = static_cast<char>('A' + drive);
@@ -156,14 +272,9 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
 
 const std::string& spawn_reason() { return g_reason; }
 
-std::string untrusted_program(const std::string& program) {
-    const int saved = last_error();
-    const std::string host = host_path(program);
-    set_last_error(saved);
-    struct stat st;
-    if (host.empty() || ::fstatat(AT_FDCWD, host.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return {};
-    return host_fs::others_may_change(st);
-}
+void on_untrusted_program(std::function<bool(const Untrusted&)> decide) { g_decide = std::move(decide); }
+
+const Untrusted& spawn_refusal() { return g_refusal; }
 
 const std::string& spawn_note() { return g_note; }
 

@@ -8,7 +8,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <sstream>
 
@@ -28,6 +30,7 @@
 #include "host_fs.h"
 #include "host_process.h"
 #include "host_text.h"
+#include "owner_check.h"
 
 namespace dosbox {
 
@@ -57,56 +60,109 @@ bool plain_host_path(const std::string& path) {
     return !path.empty();
 }
 
-std::string temp_base() {
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp && plain_host_path(tmp) ? tmp : "/tmp";
-}
-
-int g_remove_error = 0;  // the first failure of the removal under way
-
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
-    if (std::remove(path) != 0 && errno != ENOENT && g_remove_error == 0) g_remove_error = errno;
-    return 0;
-}
-
-// Removes the folder and what is in it; links are removed, never followed.
-// Tried twice; 0 once it is gone, else the errno of the first failure.
-int remove_tree(const std::string& path) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        g_remove_error = 0;
-        if (nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0 && errno != ENOENT &&
-            g_remove_error == 0) {
-            g_remove_error = errno;
-        }
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return 0;
-        if (g_remove_error == 0) g_remove_error = errno != 0 ? errno : EIO;
+// A descriptor that closes itself.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
     }
-    return g_remove_error;
-}
+};
 
-// Folders of earlier runs whose process is gone (killed, or ended without
-// removing them): ours, real folders, not links. A process that still runs
-// keeps its folder; one whose number is ours is an earlier run of this one.
-void remove_stale_runs(const std::string& base) {
-    DIR* dir = ::opendir(base.c_str());
-    if (!dir) return;
-    std::vector<std::string> stale;
-    const std::size_t prefix = std::strlen(FOLDER_PREFIX);
-    while (const struct dirent* e = ::readdir(dir)) {
-        const char* name = e->d_name;
-        if (std::strncmp(name, FOLDER_PREFIX, prefix) != 0) continue;
-        char* end = nullptr;
+// Removes everything in the folder open on `dir`, walking descriptors: a
+// folder is entered with O_NOFOLLOW, a link is removed, never followed, and
+// no path name is looked up again. 0, or the errno of the first failure.
+int remove_contents(int dir, int depth = 0) {
+    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return errno != 0 ? errno : EIO;
+    DIR* d = ::fdopendir(listing);
+    if (!d) {
+        const int err = errno;
+        ::close(listing);
+        return err != 0 ? err : EIO;
+    }
+    std::vector<std::string> names;
+    int first = 0;
+    for (;;) {
         errno = 0;
-        const long pid = std::strtol(name + prefix, &end, 10);
-        if (end == name + prefix || *end != '-' || std::strlen(end + 1) != 6 || pid <= 0 || errno != 0) continue;
-        if (pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
-        stale.push_back(base + "/" + name);
+        const struct dirent* e = ::readdir(d);
+        if (!e) {
+            if (errno != 0) first = errno;
+            break;
+        }
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
     }
+    ::closedir(d);
+    for (const std::string& name : names) {
+        if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+        int err = errno;
+        if ((err == EISDIR || err == EPERM) && depth < 64) {
+            const Fd sub(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            err = sub.fd < 0 ? errno : remove_contents(sub.fd, depth + 1);
+            if (err == 0 && ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) err = errno;
+        }
+        if (err != 0 && first == 0) first = err;
+    }
+    return first;
+}
+
+// True when `name` in the folder `base` is still the folder open on `fd`.
+bool still_named(int base, const char* name, int fd) {
+    struct stat at, held;
+    return ::fstatat(base, name, &at, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
+           at.st_dev == held.st_dev && at.st_ino == held.st_ino;
+}
+
+// Removes the run's folder `name` in `base`, open on `fd`, and what is in
+// it; tried twice. 0 once it is gone, else the errno of the first failure.
+int remove_run_folder(int base, const char* name, int fd) {
+    int first = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int err = remove_contents(fd);
+        // Only the very folder is taken away by its name.
+        if (err == 0 && still_named(base, name, fd) && ::unlinkat(base, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+            err = errno;
+        if (err == 0 && !still_named(base, name, fd)) return 0;
+        if (first == 0) first = err != 0 ? err : EIO;
+    }
+    return first;
+}
+
+// A name such as a run gives its folder: the prefix, a process number, '-'
+// and six characters.
+bool run_folder_name(const char* name) {
+    const std::size_t prefix = std::strlen(FOLDER_PREFIX);
+    if (std::strncmp(name, FOLDER_PREFIX, prefix) != 0) return false;
+    const char* p = name + prefix;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    return p != digits && *p == '-' && std::strlen(p + 1) == 6;
+}
+
+// Folders of earlier runs that no run holds any more (killed, or ended
+// without removing them): every run holds a lock on its folder while it
+// lasts, so one whose lock can be taken is left over, whichever process
+// (or PID namespace) made it. Only our own real folders, never links.
+void remove_stale_runs(int base) {
+    const int listing = ::openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const struct dirent* e = ::readdir(dir))
+        if (run_folder_name(e->d_name)) names.push_back(e->d_name);
     ::closedir(dir);
-    for (const std::string& path : stale) {
+    for (const std::string& name : names) {
+        const Fd fd(::openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) remove_tree(path);
+        if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || st.st_uid != ::geteuid()) continue;
+        if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;
+        if (still_named(base, name.c_str(), fd.fd)) remove_run_folder(base, name.c_str(), fd.fd);
     }
 }
 
@@ -323,18 +379,55 @@ bool failed_at(const std::string& path, HostFailure* why) {
     return false;
 }
 
-bool make_dirs_to(const std::string& base, const std::string& file, HostFailure* why) {
-    for (std::size_t at = file.find('/', base.size() + 1); at != std::string::npos; at = file.find('/', at + 1)) {
-        const std::string dir = file.substr(0, at);
-        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return failed_at(dir, why);
+// The run's folder: open, locked, and the path DOSBox is given for it.
+struct RunFolder {
+    int fd = -1;
+    std::string path;
+};
+
+// `path`, a host path inside the run's folder, as a path relative to it.
+std::string inside(const RunFolder& run, const std::string& path) { return path.substr(run.path.size() + 1); }
+
+// The folder holding the entry `rel` (relative to the run's folder), opened
+// one name at a time without following a link, each made when missing
+// (with make); -1 with *why set when that fails. *name gets the entry's
+// own name.
+int open_parent(const RunFolder& run, const std::string& rel, bool make, std::string* name, HostFailure* why) {
+    int dir = ::fcntl(run.fd, F_DUPFD_CLOEXEC, 0);
+    if (dir < 0) {
+        failed_at(run.path, why);
+        return -1;
     }
-    return true;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = rel.find('/', start)) != std::string::npos; start = slash + 1) {
+        const std::string part = rel.substr(start, slash - start);
+        const std::string shown = run.path + "/" + rel.substr(0, slash);
+        if (make && ::mkdirat(dir, part.c_str(), 0700) != 0 && errno != EEXIST) {
+            failed_at(shown, why);
+            ::close(dir);
+            return -1;
+        }
+        const int next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        ::close(dir);
+        if (next < 0) {
+            errno = err;
+            failed_at(shown, why);
+            return -1;
+        }
+        dir = next;
+    }
+    *name = rel.substr(start);
+    return dir;
 }
 
-// A new file with exactly `content`; its close is checked too, as a full
-// disk may only show there.
-bool write_file(const std::string& path, const std::string& content, HostFailure* why) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// A new file with exactly `content` (never through a link, never over
+// another); its close is checked too, as a full disk may only show there.
+bool write_file(const RunFolder& run, const std::string& path, const std::string& content, HostFailure* why) {
+    std::string name;
+    const Fd dir(open_parent(run, inside(run, path), true, &name, why));
+    if (dir.fd < 0) return false;
+    const int fd = ::openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return failed_at(path, why);
     for (std::size_t done = 0; done < content.size();) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -351,28 +444,42 @@ bool write_file(const std::string& path, const std::string& content, HostFailure
     return true;
 }
 
-// Makes the plan's mounts, links and batch file in the run's folder, and the
-// result file as it stands before DOSBox runs: the room the batch's last
-// write needs is taken now, when a full disk can still stop the run.
-bool make(const Plan& plan, HostFailure* why) {
+// Makes the plan's mounts, links and batch file in the run's folder, every
+// step relative to its descriptor, and the result file as it stands before
+// DOSBox runs: the room the batch's last write needs is taken now, when a
+// full disk can still stop the run.
+bool make(const RunFolder& run, const Plan& plan, HostFailure* why) {
     for (const Mount& m : plan.mounts) {
-        bool made = m.link_to.empty() ? ::mkdir(m.folder.c_str(), 0700) == 0
-                                      : ::symlink(m.link_to.c_str(), m.folder.c_str()) == 0;
+        std::string name;
+        const Fd dir(open_parent(run, inside(run, m.folder), true, &name, why));
+        if (dir.fd < 0) return false;
+        bool made = m.link_to.empty() ? ::mkdirat(dir.fd, name.c_str(), 0700) == 0
+                                      : ::symlinkat(m.link_to.c_str(), dir.fd, name.c_str()) == 0;
         if (!made) return failed_at(m.folder, why);
     }
-    const std::string& spare_folder = plan.mounts.back().folder;
     for (const Link& l : plan.links) {
-        if (!make_dirs_to(spare_folder, l.file, why)) return false;
-        if (::symlink(l.target.c_str(), l.file.c_str()) != 0) return failed_at(l.file, why);
+        std::string name;
+        const Fd dir(open_parent(run, inside(run, l.file), true, &name, why));
+        if (dir.fd < 0) return false;
+        if (::symlinkat(l.target.c_str(), dir.fd, name.c_str()) != 0) return failed_at(l.file, why);
     }
-    return write_file(plan.batch_file, plan.batch, why) &&
-           write_file(plan.result_file, std::string(READY) + "\r\n", why);
+    return write_file(run, plan.batch_file, plan.batch, why) &&
+           write_file(run, plan.result_file, std::string(READY) + "\r\n", why);
 }
 
 // The result file's text; false with *why set when it cannot be read.
-bool read_result(const std::string& path, std::string* text, HostFailure* why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return failed_at(path, why);
+bool read_result(const RunFolder& run, const std::string& path, std::string* text, HostFailure* why) {
+    std::string name;
+    const Fd dir(open_parent(run, inside(run, path), false, &name, why));
+    if (dir.fd < 0) return false;
+    const int fd = ::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failed_at(path, why);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        failed_at(path, why);
+        ::close(fd);
+        return false;
+    }
     char buf[64];
     int err = 0;
     const std::size_t n = host_fs::read_bytes(f, buf, sizeof buf, &err);
@@ -549,13 +656,14 @@ Outcome outcome(const Request& request, const Plan& plan, const std::string& res
 
 namespace {
 
-Outcome run_in(const Request& request, const std::string& folder) {
+Outcome run_in(const Request& request, const RunFolder& run) {
+    const std::string& folder = run.path;
     const Host host = look_up(request, folder);
     if (host.error != 0) return host_failure({host.error, host.error_path});
     const Plan p = plan(request, host);
     if (p.dos_error != 0) return failure(p.dos_error, p.reason);
     HostFailure why;
-    if (!make(p, &why)) return host_failure(why, "DOSBox's temporary folder could not be filled");
+    if (!make(run, p, &why)) return host_failure(why, "DOSBox's temporary folder could not be filled");
 
     std::fflush(nullptr);
     int spawn_errno = 0;
@@ -572,7 +680,7 @@ Outcome run_in(const Request& request, const std::string& folder) {
                                                      "'s exit code is not known");
     }
     std::string result;
-    if (!read_result(p.result_file, &result, &why)) {
+    if (!read_result(run, p.result_file, &result, &why)) {
         return host_failure(why, request.program + " ran, but its exit code could not be read back");
     }
     return outcome(request, p, result);
@@ -580,19 +688,159 @@ Outcome run_in(const Request& request, const std::string& folder) {
 
 }  // namespace
 
-Outcome run(const Request& request) {
-    const std::string base = temp_base();
-    remove_stale_runs(base);
-    std::string folder = base + "/" + FOLDER_PREFIX + std::to_string(::getpid()) + "-XXXXXX";
-    if (!mkdtemp(folder.data())) {
-        return host_failure({errno, folder}, "DOSBox's temporary folder could not be made");
+namespace {
+
+// A folder the run's folder may go in: the folder and those on its way from
+// / are this user's or root's and nobody else may change them (sticky
+// folders such as /tmp may take others' names, never take ours), and DOSBox
+// can mount a path in it.
+struct Base {
+    int fd = -1;
+    std::string path;  // its real path
+    ~Base() {
+        if (fd >= 0) ::close(fd);
     }
-    g_run_folder = folder.c_str();
+};
+
+// True with *base opened when `path` will do; else false with *unsafe set
+// when another user could change it (why, in words), or *error when it
+// could not be looked at.
+bool open_base(const std::string& path, bool sticky, Base* base, std::string* unsafe, HostFailure* error) {
+    owner_check::SafeFolder walk;
+    if (!owner_check::open_safe_folder(path, &walk, sticky)) {
+        if (walk.why.empty()) {
+            error->error = walk.error;
+            error->path = walk.at;
+        } else {
+            *unsafe = host_text::quoted(walk.at) + " " + walk.why;
+        }
+        return false;
+    }
+    if (!plain_host_path(walk.real_path)) {
+        ::close(walk.fd);
+        error->error = EINVAL;
+        error->path = walk.real_path;
+        return false;
+    }
+    base->fd = walk.fd;
+    base->path = walk.real_path;
+    return true;
+}
+
+// A private folder under the home, made when missing.
+std::string home_base() {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return {};
+    const std::string cache = host_fs::join(home, ".cache");
+    const std::string folder = cache + "/tarnwick";
+    if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return folder;
+}
+
+bool g_base_said = false;  // the word on a TMPDIR passed over was given
+
+// Where the run's folder goes: TMPDIR (/tmp when it is unset, or names a
+// path DOSBox's MOUNT could not take) when nobody else can change it, else a
+// folder of the user's own: $XDG_RUNTIME_DIR, then ~/.cache/tarnwick. *note
+// says, on the first run only, that TMPDIR was passed over and why.
+bool choose_base(Base* base, std::string* note, HostFailure* error) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string first = tmp && plain_host_path(tmp) ? tmp : "/tmp";
+    std::string unsafe;
+    if (open_base(first, true, base, &unsafe, error)) return true;
+    if (unsafe.empty()) return false;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    for (int place = 0; place < 2; ++place) {
+        const std::string own = place == 0 ? (runtime && runtime[0] == '/' ? runtime : "") : home_base();
+        std::string own_unsafe;
+        HostFailure own_error;
+        if (own.empty() || !open_base(own, false, base, &own_unsafe, &own_error)) continue;
+        if (!g_base_said) {
+            *note = "TMPDIR " + host_text::quoted(first) + " is passed over: " + unsafe +
+                    ", so another user could change what DOSBox runs there; DOSBox's temporary folders go in " +
+                    host_text::quoted(base->path);
+            g_base_said = true;
+        }
+        return true;
+    }
+    error->error = EACCES;
+    error->path = first;
+    *note = "no safe folder for DOSBox's temporary folder: TMPDIR " + host_text::quoted(first) + ": " + unsafe +
+            "; set TMPDIR to a folder of your own";
+    return false;
+}
+
+// A fresh name for a run's folder: the prefix, our process number and six
+// random characters.
+std::string fresh_name() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        const unsigned long mix = static_cast<unsigned long>(std::clock()) ^ static_cast<unsigned long>(::time(nullptr));
+        for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mix >> (i * 5));
+    }
+    std::string name = FOLDER_PREFIX + std::to_string(::getpid()) + "-";
+    for (unsigned char b : bytes) name += kChars[b % (sizeof kChars - 1)];
+    return name;
+}
+
+}  // namespace
+
+Outcome run(const Request& request) {
+    Base base;
+    std::string base_note;
+    HostFailure error;
+    if (!choose_base(&base, &base_note, &error)) {
+        Outcome o = host_failure(error, "DOSBox's temporary folder could not be made");
+        if (error.error == EACCES && !base_note.empty()) o.reason = std::move(base_note);
+        return o;
+    }
+    remove_stale_runs(base.fd);
+    // Made with O_EXCL's guarantee (mkdirat), opened without following a
+    // link, locked for as long as the run lasts; a remover of left-over
+    // folders that took it between the two (its lock free) made us try again.
+    // The folder's path is made before the folder, so that from its making
+    // on, run_folder() can name it without allocating.
+    std::string path;
+    const std::size_t name_at = base.path.size() + 1;
+    Fd held;
+    for (int attempt = 0;; ++attempt) {
+        path = base.path + "/" + fresh_name();
+        const char* name = path.c_str() + name_at;
+        if (::mkdirat(base.fd, name, 0700) != 0) {
+            if (errno == EEXIST && attempt < 100) continue;
+            Outcome o = host_failure({errno, path}, "DOSBox's temporary folder could not be made");
+            o.note = std::move(base_note);
+            return o;
+        }
+        g_run_folder = path.c_str();
+        Fd fd(::openat(base.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        int locked = -1;
+        while (fd.fd >= 0 && (locked = ::flock(fd.fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        const int err = errno != 0 ? errno : EIO;
+        struct stat st;
+        if (locked == 0 && ::fstat(fd.fd, &st) == 0 && st.st_uid == ::geteuid() && still_named(base.fd, name, fd.fd)) {
+            std::swap(held.fd, fd.fd);
+            break;
+        }
+        // Not ours to use: what was made goes (unless a remover took it).
+        if (fd.fd >= 0 && still_named(base.fd, name, fd.fd)) ::unlinkat(base.fd, name, AT_REMOVEDIR);
+        g_run_folder = "";
+        if (locked != 0 || attempt >= 100) {
+            Outcome o = host_failure({err, path}, "DOSBox's temporary folder could not be made");
+            o.note = std::move(base_note);
+            return o;
+        }
+    }
+    const RunFolder folder{held.fd, path};
     Outcome result = run_in(request, folder);
-    if (int err = remove_tree(folder)) {
-        result.note = "DOSBox's temporary folder " + host_text::quoted(folder) + " could not be removed (" +
+    if (int err = remove_run_folder(base.fd, path.c_str() + name_at, held.fd)) {
+        result.note = "DOSBox's temporary folder " + host_text::quoted(folder.path) + " could not be removed (" +
                       std::strerror(err) + "); the next DOSBox run removes it";
     }
+    if (!base_note.empty()) result.note = result.note.empty() ? base_note : base_note + "; " + result.note;
     g_run_folder = "";
     return result;
 }

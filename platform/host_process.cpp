@@ -56,10 +56,11 @@ struct SavedTerminal {
 };
 
 // Starts the program as posix_spawn would with these settings, in a child
-// that the kernel kills when we end. Only calls safe after fork run in the
+// that the kernel kills when we end (with ends_with_us), or the very file
+// open on exec_fd (when not -1). Only calls safe after fork run in the
 // child. 0 and *pid set, or the errno of the failure.
-int spawn_ending_with_us(const std::string& file, char* const* argv, const std::string& folder, bool search_path,
-                         const sigset_t& defaults, const sigset_t& mask, pid_t* pid) {
+int spawn_forked(const std::string& file, int exec_fd, char* const* argv, const std::string& folder,
+                 bool search_path, bool ends_with_us, const sigset_t& defaults, const sigset_t& mask, pid_t* pid) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return errno;
     const pid_t parent = getpid();
@@ -73,16 +74,25 @@ int spawn_ending_with_us(const std::string& file, char* const* argv, const std::
     if (child == 0) {
         close(report[0]);
         int err = 0;
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) err = errno;
-        if (err == 0 && getppid() != parent) _exit(127);  // we ended already
+        if (ends_with_us) {
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) err = errno;
+            if (err == 0 && getppid() != parent) _exit(127);  // we ended already
+        }
         for (int sig = 1; err == 0 && sig < NSIG; ++sig) {
             if (sigismember(&defaults, sig) == 1) signal(sig, SIG_DFL);
         }
         sigprocmask(SIG_SETMASK, &mask, nullptr);
         if (err == 0 && !folder.empty() && chdir(folder.c_str()) != 0) err = errno;
         if (err == 0) {
-            if (search_path) execvp(file.c_str(), argv);
-            else execv(file.c_str(), argv);
+            if (exec_fd >= 0) {
+                // A '#!' script is handed to its interpreter as /dev/fd/N:
+                // the descriptor must stay open across the exec.
+                if (fcntl(exec_fd, F_SETFD, 0) == 0) execveat(exec_fd, "", argv, environ, AT_EMPTY_PATH);
+            } else if (search_path) {
+                execvp(file.c_str(), argv);
+            } else {
+                execv(file.c_str(), argv);
+            }
             err = errno;
         }
         while (write(report[1], &err, sizeof err) < 0 && errno == EINTR) {
@@ -106,8 +116,10 @@ int spawn_ending_with_us(const std::string& file, char* const* argv, const std::
 
 }  // namespace
 
-int run(const std::string& file, const std::vector<std::string>& argv, const std::string& folder, bool search_path,
-        int* spawn_errno, bool ends_with_us) {
+namespace {
+
+int run_program(const std::string& file, int exec_fd, const std::vector<std::string>& argv, const std::string& folder,
+                bool search_path, int* spawn_errno, bool ends_with_us) {
     std::vector<std::string> args = argv;
     std::vector<char*> cargs;
     for (std::string& a : args) cargs.push_back(a.data());
@@ -168,8 +180,8 @@ int run(const std::string& file, const std::vector<std::string>& argv, const std
     int rc = folder.empty() ? 0 : posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 
     pid_t pid = -1;
-    if (rc == 0 && ends_with_us) {
-        rc = spawn_ending_with_us(file, cargs.data(), folder, search_path, defaults, child_mask, &pid);
+    if (rc == 0 && (ends_with_us || exec_fd >= 0)) {
+        rc = spawn_forked(file, exec_fd, cargs.data(), folder, search_path, ends_with_us, defaults, child_mask, &pid);
     } else if (rc == 0) {
         rc = search_path ? posix_spawnp(&pid, file.c_str(), &actions, &attr, cargs.data(), environ)
                          : posix_spawn(&pid, file.c_str(), &actions, &attr, cargs.data(), environ);
@@ -222,6 +234,17 @@ int run(const std::string& file, const std::vector<std::string>& argv, const std
     sigaction(SIGCHLD, &old_child, nullptr);
     if (wait_errno != 0) errno = wait_errno;
     return rc != 0 ? -1 : status;
+}
+
+}  // namespace
+
+int run(const std::string& file, const std::vector<std::string>& argv, const std::string& folder, bool search_path,
+        int* spawn_errno, bool ends_with_us) {
+    return run_program(file, -1, argv, folder, search_path, spawn_errno, ends_with_us);
+}
+
+int run_open(int fd, const std::vector<std::string>& argv, const std::string& folder, int* spawn_errno) {
+    return run_program({}, fd, argv, folder, false, spawn_errno, false);
 }
 
 int stop_request() { return g_stop_signal; }

@@ -30,6 +30,13 @@ namespace host_process {
 int run(const std::string& file, const std::vector<std::string>& argv, const std::string& folder, bool search_path,
         int* spawn_errno, bool ends_with_us = false);
 
+// As run, for the program file open on `fd`: that very file is started
+// (execveat), never one looked up again by its name, so what was examined
+// on the descriptor is what runs. A '#!' script reaches its interpreter as
+// /dev/fd/N, so the program inherits the descriptor open; ours stays open
+// here for the caller to close.
+int run_open(int fd, const std::vector<std::string>& argv, const std::string& folder, int* spawn_errno);
+
 // The stop request (SIGTERM, SIGHUP or another signal that would end us) that
 // came while the last program started by run (by dos::spawn too, DOSBox
 // included) ran, or 0. The program is expected to end after one, whatever

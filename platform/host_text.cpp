@@ -28,14 +28,28 @@ std::size_t utf8_length(std::string_view text, std::size_t i) {
     return n;
 }
 
+// True for the n-byte sequence at text[i] when it is a Unicode direction
+// control: U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069.
+// A terminal reorders the text after one, so a name shows as another.
+bool direction_control(std::string_view text, std::size_t i, std::size_t n) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    if (n == 2) return at(0) == 0xD8 && at(1) == 0x9C;
+    if (n != 3 || at(0) != 0xE2) return false;
+    const unsigned c = at(2);
+    if (at(1) == 0x80) return c == 0x8E || c == 0x8F || (c >= 0xAA && c <= 0xAE);
+    return at(1) == 0x81 && c >= 0xA6 && c <= 0xA9;
+}
+
 // Length of the valid, printable UTF-8 sequence at text[i], or 0 when the
 // byte there is one to escape: C0 controls, DEL, the C1 controls (U+0080 to
-// U+009F, "\xC2\x80" to "\xC2\x9F") and bytes that are not valid UTF-8.
+// U+009F, "\xC2\x80" to "\xC2\x9F"), the bytes of a direction control
+// and bytes that are not valid UTF-8.
 std::size_t printable_length(std::string_view text, std::size_t i) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x20 || b == 0x7F) return 0;
     const std::size_t n = utf8_length(text, i);
     if (n == 2 && b == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return 0;
+    if (direction_control(text, i, n)) return 0;
     return n;
 }
 

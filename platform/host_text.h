@@ -12,7 +12,9 @@ namespace host_text {
 // quoted as GNU ls quotes for the shell: printable runs in single quotes
 // (' written as '\''), the rest as $'...' with C escapes (\a \b \t \n \v \f
 // \r) or three octal digits. Escaped: C0 controls, DEL, the C1 controls
-// (U+0080 to U+009F) and bytes that are not part of valid UTF-8.
+// (U+0080 to U+009F), the direction controls (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069: after U+202E a name reads backwards)
+// and bytes that are not part of valid UTF-8.
 std::string quoted(std::string_view name);
 
 // `path` as one word for a shell command the user may copy, safe to print:

@@ -146,7 +146,8 @@ std::vector<std::string> iwad_places(const Getenv& env, const SystemPlaces& syst
         for (const std::string& p : split(*path, ':'))
             if (!p.empty()) places.push_back(p);
     std::string data_home;
-    if (auto d = env("XDG_DATA_HOME"); d && !d->empty()) {
+    // The XDG rules: a relative path in these variables is ignored.
+    if (auto d = env("XDG_DATA_HOME"); d && !d->empty() && (*d)[0] == '/') {
         data_home = *d;
     } else if (auto home = env("HOME"); home && !home->empty()) {
         data_home = host_fs::join(*home, ".local/share");
@@ -155,7 +156,7 @@ std::vector<std::string> iwad_places(const Getenv& env, const SystemPlaces& syst
     std::string data_dirs = system.data_dirs;
     if (auto d = env("XDG_DATA_DIRS"); d && !d->empty()) data_dirs = *d;
     for (const std::string& d : split(data_dirs, ':'))
-        if (!d.empty()) places.push_back(host_fs::join(d, "games/doom"));
+        if (!d.empty() && d[0] == '/') places.push_back(host_fs::join(d, "games/doom"));
     places.insert(places.end(), system.iwad_dirs.begin(), system.iwad_dirs.end());
     return places;
 }

@@ -21,6 +21,7 @@
 #include "engines.h"
 #include "host_fs.h"
 #include "host_text.h"
+#include "owner_check.h"
 #include "setup.h"
 #include "runner.h"
 #include "user_files.h"
@@ -236,16 +237,58 @@ std::string look(Target* t, const std::vector<std::string>& names) {
     return {};
 }
 
-// Why the folder is no safe place for files the menu runs, with the fix; "".
-std::string folder_refusal(const Folder& dir, const char* what) {
-    const std::string why = host_fs::others_may_change(dir.st);
-    if (why.empty()) return {};
-    const std::string path = host_text::quoted(dir.path);
-    const std::string fix = why.rfind("belongs to", 0) == 0
-                                ? "use a folder of your own"
-                                : "take their write permission away with: chmod go-w " + host_text::shell_word(dir.path);
-    return path + " " + why + ": another user could change " + what + " in it and have it run as you. "
+// Why a walk from / found `path` no safe place for `what` the menu runs or
+// reads, with the fix.
+std::string chain_refusal(const std::string& path, const owner_check::SafeFolder& walk, const char* what) {
+    const std::string fix = owner_check::fix(walk.at, walk.st, walk.why);
+    const std::string where = walk.at == path ? host_text::quoted(walk.at)
+                                          : host_text::quoted(walk.at) + ", a folder on the way to " +
+                                                host_text::quoted(path) + ",";
+    return where + " " + walk.why + ": another user could change " + what + " in it and have it run as you. "
            "Refused; " + fix + " (--force uses it anyway)";
+}
+
+// Opens the folder at the real path `path` for files the menu runs, after
+// a walk from / finds that no other user could change it or a folder on the
+// way (with --force, whatever the walk finds); "" or why not.
+std::string open_checked(const std::string& path, bool force, const char* what, Folder* out) {
+    owner_check::SafeFolder walk;
+    if (owner_check::open_safe_folder(path, &walk)) {
+        out->fd = Fd(walk.fd);
+        out->path = path;
+        out->st = walk.st;
+        return {};
+    }
+    if (!walk.why.empty() && !force) return chain_refusal(path, walk, what);
+    if (walk.why.empty() && walk.error != ENOENT)
+        return "cannot open " + host_text::quoted(walk.at) + ": " + std::strerror(walk.error);
+    return open_folder(path, out);
+}
+
+// Before anything is made for `path` (a real path): a refusal when a folder
+// already there on its way is one another user could change; "" otherwise.
+std::string check_before_making(const fs::path& path, bool force, const char* what) {
+    if (force) return {};
+    fs::path existing = path;
+    std::error_code ec;
+    while (existing.has_relative_path() && !fs::is_directory(existing, ec)) existing = existing.parent_path();
+    owner_check::SafeFolder walk;
+    if (owner_check::open_safe_folder(existing.string(), &walk, existing != path)) {
+        ::close(walk.fd);
+        return {};
+    }
+    if (!walk.why.empty()) return chain_refusal(path.string(), walk, what);
+    return {};  // said when the folder is made or opened
+}
+
+// The real path of `given` (made absolute): the links of the part that
+// exists resolved by the system, as every later use of it will find them,
+// so that `link/..` is the folder above the link's target, not the folder
+// the link is in.
+fs::path real_folder(const fs::path& given) {
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(fs::absolute(given), ec);
+    return ec ? fs::absolute(given).lexically_normal() : real;
 }
 
 // The host name of an MS-DOS DOOM.EXE in `folder` (the original game's), ""
@@ -467,7 +510,9 @@ struct Run {
     const SystemPlaces& system;
     const Beside& beside;
     std::string home;
-    fs::path folder_path;
+    // The folder as given (the menu's DOS path keeps the way it was named
+    // inside the home), and resolved once: the folder written and printed.
+    fs::path given_folder, folder_path;
 
     // The game: the MS-DOS game's own DOOM.EXE, or an engine and an IWAD.
     std::string dos_game;
@@ -555,17 +600,21 @@ int choose_desktop(Run& r) {
     return 0;
 }
 
-// The DOOM folder: made if need be, opened, its DOS path and its names.
+// The DOOM folder, and every folder on the way from /: made if need be,
+// opened, its DOS path and its names.
 int open_doom_folder(Run& r) {
     const Streams& s = r.s;
+    if (std::string e = check_before_making(r.folder_path, r.o.force, "DOOM.EXE"); !e.empty()) return fail(s, e);
     if (std::string e = make_folders(r.folder_path.string(), &r.folder_made); !e.empty()) return fail(s, e);
-    if (std::string e = open_folder(r.folder_path.string(), &r.folder); !e.empty()) return fail(s, e);
-    if (!r.o.force)
-        if (std::string e = folder_refusal(r.folder, "DOOM.EXE"); !e.empty()) return fail(s, e);
+    if (std::string e = open_checked(r.folder_path.string(), r.o.force, "DOOM.EXE", &r.folder); !e.empty()) {
+        if (r.folder_made) ::rmdir(r.folder_path.c_str());
+        return fail(s, e);
+    }
     // What an earlier run that died left there.
     remove_leftovers(r.folder);
     std::string why;
-    r.doom_dir = dos_path_of(r.folder_path.string(), r.home, &why);
+    // The menu's DOS path keeps the way the folder was named inside the home.
+    r.doom_dir = dos_path_of(r.given_folder.string(), r.home, &why);
     if (r.doom_dir.empty()) return fail(s, why);
     if (std::string e = list_names(r.folder, &r.names); !e.empty()) return fail(s, e);
     return 0;
@@ -611,15 +660,17 @@ int plan_targets(Run& r) {
                                  "anyway)");
     }
     if (r.desktop) {
+        // A relative XDG_DATA_HOME is ignored, as the XDG rules say.
         const auto data_home = r.env("XDG_DATA_HOME");
-        const fs::path apps_path =
-            (data_home && !data_home->empty() ? fs::path(*data_home) : fs::path(r.home) / ".local/share") /
-            "applications";
+        const fs::path apps_path = real_folder(
+            (data_home && !data_home->empty() && (*data_home)[0] == '/' ? fs::path(*data_home)
+                                                                         : fs::path(r.home) / ".local/share") /
+            "applications");
         bool made = false;
+        if (std::string e = check_before_making(apps_path, r.o.force, "a desktop entry"); !e.empty()) return fail(s, e);
         if (std::string e = make_folders(apps_path.string(), &made); !e.empty()) return fail(s, e);
-        if (std::string e = open_folder(apps_path.string(), &r.apps); !e.empty()) return fail(s, e);
-        if (!r.o.force)
-            if (std::string e = folder_refusal(r.apps, "a desktop entry"); !e.empty()) return fail(s, e);
+        if (std::string e = open_checked(apps_path.string(), r.o.force, "a desktop entry", &r.apps); !e.empty())
+            return fail(s, e);
         remove_leftovers(r.apps);
         r.targets.push_back({&r.apps, desktop_file_name(r.folder_path.string(), r.home),
                              desktop_text(r.folder_path.string(), r.program, "tarnwick", r.option), 0644, {}, {}});
@@ -727,8 +778,8 @@ int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlac
     Run r{s, std::move(o), env, system, beside};
     r.home = env("HOME").value_or("");
     if (r.home.empty() && (r.o.folder.empty() || r.o.desktop)) return fail(s, "HOME is not set; name the FOLDER");
-    r.folder_path =
-        fs::absolute(r.o.folder.empty() ? fs::path(r.home) / "DOOM" : fs::path(r.o.folder)).lexically_normal();
+    r.given_folder = r.o.folder.empty() ? fs::path(r.home) / "DOOM" : fs::path(r.o.folder);
+    r.folder_path = real_folder(r.given_folder);
     note_game_here(r);
     for (int (*step)(Run&) : {choose_game, choose_desktop, open_doom_folder, find_addons, plan_targets, say_refusals})
         if (int rc = step(r); rc != 0) return rc;

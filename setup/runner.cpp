@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -177,6 +178,22 @@ std::string data_home(const Getenv& env) {
     return {};
 }
 
+// DOOM.EXE's own path as the script got it: the menu runs the very file it
+// checked through its descriptor, so the script may be named /dev/fd/N (or
+// /proc/self/fd/N); that descriptor, still open here, names the file.
+std::string script_file(const std::string& given) {
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t n = std::strlen(prefix);
+        if (given.compare(0, n, prefix) != 0 || given.size() == n ||
+            given.find_first_not_of("0123456789", n) != std::string::npos)
+            continue;
+        char target[PATH_MAX];
+        const ssize_t len = ::readlink(("/proc/self/fd/" + given.substr(n)).c_str(), target, sizeof target - 1);
+        if (len > 0 && target[0] == '/') return std::string(target, static_cast<std::size_t>(len));
+    }
+    return given;
+}
+
 void hold_stop_requests() {
     sigset_t held;
     sigemptyset(&held);
@@ -192,7 +209,7 @@ RunnerEnd run_engine(const std::vector<std::string>& args, const Getenv& env, st
     if (args.size() < 3) return fail("usage: tarnwick-engine ENGINE IWAD DOOM.EXE [ARGUMENTS...]");
     try {
         const std::string& engine = args[0];
-        const std::string folder = fs::absolute(args[2]).lexically_normal().parent_path().string();
+        const std::string folder = fs::absolute(script_file(args[2])).lexically_normal().parent_path().string();
         std::error_code ec;
         const fs::path real = fs::canonical(engine, ec);
         const EngineTraits* traits = engine_traits(fs::path(engine).filename().string(),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -306,8 +307,8 @@ TEST(Faults, AGameThatCannotBeReadIsNoBadFormat) {
         Fault fault;
         int dos_error;
     } cases[] = {
-        {{"fopen", 1, EACCES, "DOOM.EXE"}, 5},
-        {{"fopen", 1, EIO, "DOOM.EXE"}, 31},
+        {{"open", 1, EACCES, "DOOM.EXE"}, 5},
+        {{"open", 1, EIO, "DOOM.EXE"}, 31},
         {{"stat", 1, EACCES, "DOOM.EXE"}, 5},
     };
     for (const Case& c : cases) {
@@ -441,7 +442,7 @@ TEST(FaultSweep, EveryCallFailedOnceIsAbsorbedOrEndsWithAReason) {
         {"fopen", {EIO, EACCES, EMFILE, ENOMEM}},
         {"fgets", {EIO, EINTR}},
         {"read", {EIO, EINTR}},
-        {"posix_spawn", {EACCES, ENOMEM, EIO}},
+        {"fork", {EAGAIN, ENOMEM}},
         {"waitpid", {EINTR}},
         {"tcsetattr", {EINTR, EIO}},
         {"stdout", {ENOSPC, EPIPE}},
@@ -651,7 +652,7 @@ TEST(DosBoxFaults, WithoutAFaultTheStandInRunsTheGameThroughALink) {
         << base.setup;
     EXPECT_NE(base.setup.find("result READY"), std::string::npos) << base.setup;
     EXPECT_TRUE(base.left.empty());
-    EXPECT_EQ(base.r.counts.at("mkdtemp"), 1u);  // the injector sees the run's folder made
+    EXPECT_GE(base.r.counts.at("mkdir"), 1u);  // the injector sees the run's folder made
 }
 
 // One fault each where the DOSBox run used to go wrong: the launch ends with
@@ -670,8 +671,8 @@ TEST(DosBoxFaults, EachFailureOfTheRunSaysWhy) {
     } cases[] = {
         // The add-on's last lookup, as the run is planned: no "no such file".
         {{"stat", wad_stats, EIO, "Big Level.wad"}, 0, wad + ": " + reason(EIO)},
-        {{"mkdtemp", 1, ENOSPC}, 0, "DOSBox's temporary folder could not be made"},
-        {{"mkdtemp", 1, ENOSPC}, 0, w.tmp().string() + "/tarnwick-dosbox-"},
+        {{"mkdir", 1, ENOSPC, "tarnwick-dosbox-"}, 0, "DOSBox's temporary folder could not be made"},
+        {{"mkdir", 1, ENOSPC, "tarnwick-dosbox-"}, 0, w.tmp().string() + "/tarnwick-dosbox-"},
         {{"symlink", 2, ENOSPC}, 0, "BIGLEV~1.WAD: " + reason(ENOSPC)},
         {{"write", 1, ENOSPC, "~TWRUN.BAT"}, 0, "~TWRUN.BAT: " + reason(ENOSPC)},
         {{"close", 1, EIO, "~TWRUN.BAT"}, 0, "~TWRUN.BAT: " + reason(EIO)},
@@ -701,7 +702,7 @@ TEST(DosBoxFaults, EachFailureOfTheRunSaysWhy) {
 TEST(DosBoxFaults, AFolderLeftBehindIsNamedAndTheNextRunRemovesIt) {
     DosBoxWorld w;
     Options o = w.options();
-    o.fault = {"remove", 1, EIO, "", true};
+    o.fault = {"unlink", 1, EIO, "", true};
     Faulted r = run_faulted(w, o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::filesystem::path> left;
@@ -712,13 +713,19 @@ TEST(DosBoxFaults, AFolderLeftBehindIsNamedAndTheNextRunRemovesIt) {
               std::string::npos)
         << r.err;
 
-    // A run killed with its folder in place: a process number no process has.
-    const std::filesystem::path killed = w.tmp() / "tarnwick-dosbox-999999999-abcdef";
+    // A run killed with its folder in place, under the number of a process
+    // that runs (numbers are reused, and another PID namespace has others):
+    // its lock is free, so it goes. A run still going holds its folder's lock,
+    // whatever its number says from here.
+    const std::filesystem::path killed = w.tmp() / ("tarnwick-dosbox-" + std::to_string(getppid()) + "-abcdef");
     std::filesystem::create_directories(killed / "spare");
     std::filesystem::create_directory_symlink(w.drive_c(), killed / "drive");
-    const std::filesystem::path alive = w.tmp() / ("tarnwick-dosbox-" + std::to_string(getppid()) + "-abcdef");
+    const std::filesystem::path alive = w.tmp() / "tarnwick-dosbox-999999999-abcdef";
     std::filesystem::create_directory(alive);
+    const int held = ::open(alive.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     const DosBoxWorld::Run run = w.run(w.options());
+    ::close(held);
     EXPECT_EQ(run.r.exit_code, 0) << run.r.err;
     EXPECT_EQ(run.left, std::vector<std::string>{alive.string()});  // a running program's folder stays
     EXPECT_TRUE(std::filesystem::exists(w.drive_c() / "DOOM" / "DOOM.EXE"));  // the link went, not what it led to
@@ -789,8 +796,7 @@ TEST(DosBoxFaultSweep, EveryCallFailedOnceIsAbsorbedOrEndsWithAReason) {
         {"stat", {EIO, EACCES}},
         {"opendir", {EIO, EMFILE}},
         {"readdir", {EIO}},
-        {"mkdtemp", {ENOSPC, EACCES}},
-        {"mkdir", {ENOSPC}},
+        {"mkdir", {ENOSPC, EACCES}},
         {"symlink", {ENOSPC, EIO}},
         {"open", {ENOSPC, EIO}},
         {"fopen", {EIO, EMFILE}},
@@ -798,7 +804,8 @@ TEST(DosBoxFaultSweep, EveryCallFailedOnceIsAbsorbedOrEndsWithAReason) {
         {"close", {EIO}},
         {"fclose", {EIO}},
         {"read", {EIO}},
-        {"remove", {EIO, EBUSY}},
+        {"unlink", {EIO, EBUSY}},
+        {"flock", {EINTR, ENOLCK}},
         {"waitpid", {ECHILD, EINTR}},
         {"malloc", {ENOMEM}},
     };

@@ -10,7 +10,7 @@
  *                       function; and, as they happen, one line "write PATH"
  *                       per file opened for writing
  *   FAULT_FUNC=FUNC     the function to fail: opendir readdir stat fstatat
- *                       open fopen fgets read posix_spawn waitpid tcsetattr
+ *                       open fopen fgets read posix_spawn fork waitpid tcsetattr
  *                       stdout malloc write rename chmod mkdir realpath
  *                       unlink fsync ("read" covers fread too: the C
  *                       library's own reads for it cannot be interposed;
@@ -19,9 +19,9 @@
  *                       "rename" renameat and renameat2, "chmod" fchmod and
  *                       fchmodat, "mkdir" mkdirat, "unlink" unlinkat);
  *                       for a DOSBox run's folder also mkdtemp symlink
- *                       close fclose (the descriptor is closed all the
- *                       same) remove (remove and rmdir), and "write" covers
- *                       writev
+ *                       (symlink and symlinkat) close fclose (the
+ *                       descriptor is closed all the same) remove (remove
+ *                       and rmdir) flock, and "write" covers writev
  *   FAULT_CALL=N        its Nth call (from 1) fails
  *   FAULT_ERRNO=E       with this errno value
  *   FAULT_REPEAT=1      every call from the Nth on fails, not only the Nth
@@ -63,14 +63,14 @@ enum {
     F_OPENDIR, F_READDIR, F_STAT, F_FSTATAT, F_OPEN, F_FOPEN, F_FGETS, F_READ,
     F_POSIX_SPAWN, F_WAITPID, F_TCSETATTR, F_STDOUT, F_MALLOC,
     F_WRITE, F_RENAME, F_CHMOD, F_MKDIR, F_REALPATH, F_UNLINK, F_FSYNC,
-    F_MKDTEMP, F_SYMLINK, F_CLOSE, F_FCLOSE, F_REMOVE, F_COUNT
+    F_MKDTEMP, F_SYMLINK, F_CLOSE, F_FCLOSE, F_REMOVE, F_FLOCK, F_FORK, F_COUNT
 };
 
 static const char* const NAMES[F_COUNT] = {
     "opendir", "readdir", "stat", "fstatat", "open", "fopen", "fgets", "read",
     "posix_spawn", "waitpid", "tcsetattr", "stdout", "malloc",
     "write", "rename", "chmod", "mkdir", "realpath", "unlink", "fsync",
-    "mkdtemp", "symlink", "close", "fclose", "remove",
+    "mkdtemp", "symlink", "close", "fclose", "remove", "flock", "fork",
 };
 
 static unsigned long counts[F_COUNT];
@@ -141,6 +141,9 @@ static int (*real_fsync)(int);
 
 static char* (*real_mkdtemp)(char*);
 static int (*real_symlink)(const char*, const char*);
+static int (*real_symlinkat)(const char*, int, const char*);
+static int (*real_flock)(int, int);
+static pid_t (*real_fork)(void);
 static ssize_t (*real_writev)(int, const struct iovec*, int);
 static int (*real_remove)(const char*);
 static int (*real_rmdir)(const char*);
@@ -148,6 +151,9 @@ static int (*real_rmdir)(const char*);
 static void configure_folder_calls(void) {
     real_mkdtemp = (char*(*)(char*))dlsym(RTLD_NEXT, "mkdtemp");
     real_symlink = (int(*)(const char*, const char*))dlsym(RTLD_NEXT, "symlink");
+    real_symlinkat = (int(*)(const char*, int, const char*))dlsym(RTLD_NEXT, "symlinkat");
+    real_flock = (int(*)(int, int))dlsym(RTLD_NEXT, "flock");
+    real_fork = (pid_t(*)(void))dlsym(RTLD_NEXT, "fork");
     real_writev = (ssize_t(*)(int, const struct iovec*, int))dlsym(RTLD_NEXT, "writev");
     real_remove = (int(*)(const char*))dlsym(RTLD_NEXT, "remove");
     real_rmdir = (int(*)(const char*))dlsym(RTLD_NEXT, "rmdir");
@@ -549,6 +555,11 @@ int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* 
     return real_posix_spawn(pid, path, actions, attr, argv, envp);
 }
 
+pid_t fork(void) {
+    if (hit(F_FORK)) return -1;
+    return real_fork();
+}
+
 pid_t waitpid(pid_t pid, int* status, int options) {
     if (hit(F_WAITPID)) return -1;
     return real_waitpid(pid, status, options);
@@ -654,6 +665,16 @@ char* mkdtemp(char* templ) {
 int symlink(const char* target, const char* path) {
     if (hit_if(F_SYMLINK, picked(path))) return -1;
     return real_symlink(target, path);
+}
+
+int flock(int fd, int op) {
+    if (hit_if(F_FLOCK, picked_fd(fd))) return -1;
+    return real_flock(fd, op);
+}
+
+int symlinkat(const char* target, int dirfd, const char* path) {
+    if (hit_if(F_SYMLINK, picked(path) || picked_fd(dirfd))) return -1;
+    return real_symlinkat(target, dirfd, path);
 }
 
 ssize_t writev(int fd, const struct iovec* iov, int n) {

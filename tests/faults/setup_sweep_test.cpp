@@ -237,7 +237,7 @@ TEST(SetupFaults, AFailureThatWouldChangeTheChoiceOrTheFolderEndsTheRun) {
         {{"stat", 1, EIO, "chocolate-doom"}, "cannot examine " + w.t / "bin/chocolate-doom" + ": Input/output error"},
         {{"open", 1, EIO, "doom.wad"}, "cannot open " + w.t / "wads/doom.wad" + ": Input/output error"},
         {{"read", 1, EIO, "doom.wad"}, "cannot read " + w.t / "wads/doom.wad" + ": Input/output error"},
-        {{"realpath", 2, EIO, "home"}, "cannot resolve HOME " + w.home() + ": Input/output error"},
+        {{"realpath", 5, EIO, "home"}, "cannot resolve HOME " + w.home() + ": Input/output error"},
         {{"chmod", 2, EPERM}, "cannot write " + w.doom() + "/DOOM.EXE: Operation not permitted"},
     };
     for (const Case& c : cases) {

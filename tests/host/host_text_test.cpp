@@ -29,6 +29,15 @@ TEST(HostText, NamesAreQuotedAsLsQuotesThemAndTitlesShowReplacements) {
         {"cut\xe2\x82", "'cut'$'\\342\\202'", "cut" + kFffd + kFffd},                 // truncated sequence
         {"over\xc0\xaf", "'over'$'\\300\\257'", "over" + kFffd + kFffd},              // overlong '/'
         {std::string("nul\0x", 5), "'nul'$'\\000''x'", "nul" + kFffd + "x"},
+        // Direction controls, which make a name show as another ("doom" + U+202E + "exe.sh" reads as doomhs.exe),
+        // the first and last of each run; their neighbours stay.
+        {"doom\xe2\x80\xae" "exe.sh", "'doom'$'\\342\\200\\256''exe.sh'", "doom" + kFffd + kFffd + kFffd + "exe.sh"},
+        {"\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9", "$'\\342\\200\\252\\342\\201\\246\\342\\201\\251'",
+         kFffd + kFffd + kFffd + kFffd + kFffd + kFffd + kFffd + kFffd + kFffd},
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "$'\\342\\200\\216\\342\\200\\217\\330\\234'",
+         kFffd + kFffd + kFffd + kFffd + kFffd + kFffd + kFffd + kFffd},
+        {"\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+         "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(host_text::quoted(c.name), c.quoted) << c.name;

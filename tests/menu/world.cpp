@@ -1,5 +1,8 @@
 #include "world.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,6 +54,14 @@ void World::add_level_wad(const std::string& name, const std::string& level) con
     add_wad(name, bytes);
 }
 
+void World::run_as(uid_t uid) {
+    user_ = uid;
+    for (const auto& e : fs::recursive_directory_iterator(root_))
+        if (::lchown(e.path().c_str(), uid, uid) != 0) throw std::runtime_error("lchown failed");
+    if (::chown(root_.c_str(), uid, uid) != 0 || ::chmod(root_.c_str(), 0755) != 0)
+        throw std::runtime_error("chown failed");
+}
+
 RunResult World::run(const std::string& script, const Env& env, const std::vector<std::string>& args,
                      const std::function<void(int pid)>& while_running) const {
     const fs::path script_file = file("script.txt");
@@ -66,7 +77,12 @@ RunResult World::run(const std::string& script, const Env& env, const std::vecto
     };
     for (const auto& [k, v] : env) full[k] = v;
 
-    std::vector<std::string> argv{TARNWICK_BINARY_DIR "/tarnwick"};
+    std::vector<std::string> argv;
+    if (user_ != 0) {
+        const std::string id = std::to_string(user_);
+        argv = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+    }
+    argv.push_back(TARNWICK_BINARY_DIR "/tarnwick");
     argv.insert(argv.end(), args.begin(), args.end());
     RunResult r{run_program(argv, drive_c().string(), full, 60, while_running), {}};
     if (fs::exists(log_file)) r.games = parse_game_log(slurp(log_file));

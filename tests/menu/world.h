@@ -3,6 +3,8 @@
 // logs its working folder and arguments) and the add-on folder C:\DOOM\ADDONS.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,6 +49,11 @@ public:
     // An add-on of 400 bytes whose last 200 hold the level name (e.g. "E2M5").
     void add_level_wad(const std::string& name, const std::string& level) const;
 
+    // From now on the world belongs to `uid` (its group the same number) and
+    // the program runs as that user, not as root: for what another local
+    // user can do to a player. The root folder is opened to others to pass.
+    void run_as(uid_t uid);
+
     // Runs build/tarnwick headless with the script (one command a line),
     // stdin from /dev/null, in the root of drive C:; a run still going after
     // a minute is ended. `while_running` as for run_program.
@@ -55,6 +62,7 @@ public:
 
 private:
     fs::path root_;
+    uid_t user_ = 0;
 };
 
 // Snapshot written by the script's `snap`: 640x480 colour indices, empty

@@ -337,3 +337,84 @@ TEST_F(Safety, DesktopEntriesOneForEachFolderValidOrRefused) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(home() + "/.local/share/applications"), fs::directory_iterator()), 3);
 }
+
+// The folders above FOLDER, walked from / as a player (not root) runs it:
+// one another user could change refuses the run, with a fix that fits;
+// FOLDER is its real path, written and printed as such.
+TEST_F(Safety, EveryFolderOnTheWayFromTheRootIsCheckedAndTheRealFolderIsTheOneMade) {
+    constexpr uid_t kPlayer = 4242;
+    const std::string player = t.make_dir("player");
+    const auto mine = [&](const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), kPlayer, kPlayer), 0); };
+    mine(player);
+    const auto run = [&](const std::vector<std::string>& args, const ProgramEnv& extra = {}) {
+        std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=4242", "--regid=4242", "--clear-groups", kSetup};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ProgramEnv e = env();
+        e["HOME"] = player;
+        for (const auto& [k, v] : extra) e[k] = v;
+        return run_program(argv, player, e, 20);
+    };
+    const std::string shared = t.make_dir("shared"), sticky_theirs = t.make_dir("theirs"),
+                      sticky_root = t.make_dir("public");
+    ::chmod(shared.c_str(), 0777);
+    ::chmod(sticky_root.c_str(), 01777);
+    ::chmod(sticky_theirs.c_str(), 01777);
+    ASSERT_EQ(::chown(sticky_theirs.c_str(), kAttacker, kAttacker), 0);
+    struct Case {
+        std::string folder;
+        std::vector<std::string> said;  // none: made
+    } cases[] = {
+        // The other user could rename the player's folder aside and put theirs in its place.
+        {shared + "/doom", {shared + ", a folder on the way to " + shared + "/doom, may be written by its group and others "
+                            "(mode 0777)", "Refused; use a folder of your own"}},
+        {sticky_theirs + "/doom", {"theirs, a folder on the way to", "belongs to user 65534 (nobody)"}},
+        {sticky_root + "/doom", {}},
+        // Root's shared folder itself: not the player's to change.
+        {sticky_root, {sticky_root + " may be written by its group and others (mode 1777)",
+                       "Refused; use a folder of your own (--force"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (c.said.empty() || c.folder != sticky_root) {
+            const std::string doom = c.folder;
+            if (c.folder.rfind(sticky_root, 0) == 0) {
+                ::mkdir(doom.c_str(), 0755);
+                mine(doom);
+            }
+        }
+        const ProgramRun r = run({c.folder});
+        if (c.said.empty()) {
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_TRUE(fs::exists(c.folder + "/DOOM.EXE"));
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        for (const std::string& s : c.said) EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("chmod go-w"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(c.folder + "/DOOM.EXE"));
+        EXPECT_FALSE(fs::exists(c.folder) && c.folder != sticky_root) << "left behind";
+    }
+
+    // A link at FOLDER's name, and a link followed by "..": the folder the
+    // system finds is the one made, and the one printed.
+    const std::string real = t.make_dir("player/games/doom");
+    mine(t / "player/games");
+    mine(real);
+    ASSERT_EQ(::symlink(real.c_str(), (player + "/DOOM").c_str()), 0);
+    ASSERT_EQ(::lchown((player + "/DOOM").c_str(), kPlayer, kPlayer), 0);
+    for (const std::string& given : {player + "/DOOM", player + "/DOOM/../doom"}) {
+        SCOPED_TRACE(given);
+        const ProgramRun r = run({given});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.out.find("Made in " + real + ":\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("  cd '" + real + "' && "), std::string::npos) << r.out;
+        EXPECT_TRUE(fs::exists(real + "/DOOM.EXE"));
+        EXPECT_FALSE(fs::exists(player + "/doom"));
+    }
+
+    // A relative XDG_DATA_HOME is ignored: the entry goes under the home.
+    const ProgramRun r = run({"--desktop", real}, {{"XDG_DATA_HOME", "relative"}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(player + "/relative"));
+    EXPECT_FALSE(fs::is_empty(player + "/.local/share/applications"));
+}
