@@ -376,7 +376,12 @@ int open_regular(int dir_fd, const std::string& name, bool follow_link, struct s
         ::close(fd);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        *how = Opening{errno, true};
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 

@@ -137,7 +137,7 @@ void set_cache_inputs(CacheInputs inputs);
 // How open_regular ended when it gave no descriptor.
 struct Opening {
     int error = 0;           // errno of the call that failed; 0 when none did
-    bool examining = false;  // that call was fstat, after the open
+    bool examining = false;  // that call came after the open (fstat, fcntl)
 };
 // Opens `name` for reading, relative to the folder `dir_fd` (AT_FDCWD: a
 // path as it stands), as a regular file only: the open never waits on a

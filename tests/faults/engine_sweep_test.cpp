@@ -40,9 +40,12 @@ std::string slurp(const std::string& path) {
 }
 
 // Saves as an engine does at its end: every line it read but fullscreen,
-// then "fullscreen 0"; exits 7.
+// then "fullscreen 0"; exits 7. Told to stop, it leaves no file of its own
+// behind (an engine writes its file in place), however far it got: what is
+// left is the runner's alone.
 const char kStandIn[] = R"(#!/bin/sh
 cfg=
+trap 'rm -f "$cfg.new"; exit 143' TERM
 prev=
 for a in "$@"; do
     case $prev in -extraconfig) cfg=$a ;; esac
