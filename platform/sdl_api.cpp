@@ -1,5 +1,9 @@
 #include "sdl_api.h"
 
+#include <SDL_syswm.h>
+
+#include <type_traits>
+
 #include "shared_library.h"
 
 namespace sdl {
@@ -7,6 +11,8 @@ namespace sdl {
 namespace {
 
 Api g_api;
+
+static_assert(std::is_same_v<decltype(Api::GetWindowWMInfo), decltype(&::SDL_GetWindowWMInfo)>);
 
 }  // namespace
 
@@ -18,6 +24,7 @@ bool load(std::string& why) {
     api.name = reinterpret_cast<decltype(api.name)>(shared_library::function(lib, "SDL_" #name));     \
     if (api.name == nullptr && missing.empty()) missing = "SDL_" #name;
         TARNWICK_SDL_FUNCTIONS(TARNWICK_SDL_LOOKUP)
+        TARNWICK_SDL_LOOKUP(GetWindowWMInfo)
 #undef TARNWICK_SDL_LOOKUP
         if (missing.empty()) g_api = api;
         return missing;

@@ -17,6 +17,9 @@
     X(SetWindowTitle) X(ShowCursor) X(ShowWindow) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)  \
     X(UpperBlitScaled) X(WaitEvent) X(WaitEventTimeout) X(WarpMouseInWindow)
 
+// SDL_syswm.h's, which brings the window systems' own headers along.
+struct SDL_SysWMinfo;
+
 namespace sdl {
 
 // SDL_Name is reached as sdl::api().Name.
@@ -24,6 +27,7 @@ struct Api {
 #define TARNWICK_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
     TARNWICK_SDL_FUNCTIONS(TARNWICK_SDL_MEMBER)
 #undef TARNWICK_SDL_MEMBER
+    SDL_bool (*GetWindowWMInfo)(SDL_Window* window, SDL_SysWMinfo* info) = nullptr;
 };
 
 // The shared library loaded.

@@ -23,18 +23,9 @@ bool reachable() {
 }
 
 NoAutolaunch::NoAutolaunch() {
-    if (reachable()) return;
-    was_empty_ = std::getenv(kVariable) != nullptr;
-    named_ = ::setenv(kVariable, "disabled:", 1) == 0;
+    if (!reachable()) disabled_.emplace(kVariable, "disabled:");
 }
 
-NoAutolaunch::~NoAutolaunch() {
-    if (!named_) return;
-    if (was_empty_) {
-        ::setenv(kVariable, "", 1);
-    } else {
-        ::unsetenv(kVariable);
-    }
-}
+NoAutolaunch::~NoAutolaunch() = default;
 
 }  // namespace session_bus

@@ -4,6 +4,10 @@
 // PATH, and on a machine that has it, leave a bus daemon of its own behind.
 #pragma once
 
+#include <optional>
+
+#include "host_env.h"
+
 namespace session_bus {
 
 // True when a session bus can be reached without starting one: the process
@@ -24,8 +28,7 @@ public:
     NoAutolaunch& operator=(const NoAutolaunch&) = delete;
 
 private:
-    bool named_ = false;
-    bool was_empty_ = false;  // set, but to nothing
+    std::optional<host_env::Scoped> disabled_;
 };
 
 }  // namespace session_bus

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -18,12 +17,15 @@
 #include "display_check.h"
 #include "framebuffer.h"
 #include "graph_errors.h"
+#include "host_env.h"
 #include "host_keys.h"
 #include "keyboard.h"
 #include "mouse_driver.h"
 #include "pointer.h"
 #include "sdl_api.h"
 #include "session_bus.h"
+#include "window_frames.h"
+#include "x11_wait.h"
 
 namespace video_sdl {
 
@@ -53,16 +55,9 @@ struct Backend::Window {
     // to scale parts of it from.
     std::vector<std::uint32_t> rgb = std::vector<std::uint32_t>(fb::kWidth * fb::kHeight);
     SDL_Surface* picture = nullptr;
-    // What the window shows now: the framebuffer as it was, and its version.
-    fb::Pixels shown_pixels{};
-    std::uint64_t shown_version = 0;
-    bool shown_pointer = false;
-    int shown_x = -1, shown_y = -1;
-    fb::Area drawn;       // what news() found drawn since
-    bool force = true;    // exposed, resized or new: show all of it again
+    // What the window shows now, and when the next frame is due.
+    window_frames::Shown shown;
     bool mapped = false;  // created hidden; shown with its first frame
-    std::int64_t last_frame_us = 0;
-    std::int64_t frame_us = 1000000 / 60;
 
     Window() = default;
     Window(const Window&) = delete;
@@ -78,35 +73,8 @@ struct Backend::Window {
         return Layout::of(w, h);
     }
 
-    bool changed() {
-        const bool visible = mousedrv::pointer_visible();
-        if (force || visible != shown_pointer || (visible && (mousedrv::x() != shown_x || mousedrv::y() != shown_y)))
-            return true;
-        if (fb::version() == shown_version) return false;
-        // Drawing that put back the same pixels (a mark drawn again) shows nothing new.
-        if (std::memcmp(fb::pixels().data(), shown_pixels.data(), shown_pixels.size()) != 0) return true;
-        shown_version = fb::version();
-        return false;
-    }
-
-    // Microseconds until a changed screen may be shown; -1 when nothing changed.
-    std::int64_t until_frame() {
-        if (!changed()) return -1;
-        return std::max<std::int64_t>(0, last_frame_us + frame_us - now_us());
-    }
-
-    // Microseconds a wait for events may sleep before the changed screen is
-    // due; -1 when nothing changed. What was drawn is due at the next
-    // display refresh. A pointer that only moved is shown at the first
-    // wake-up after it (the next move brings one) and at the latest one
-    // refresh later, so a moving pointer costs no wake-ups of its own.
-    std::int64_t until_wake() {
-        const std::int64_t frame = until_frame();
-        if (frame <= 0 || force) return frame;
-        const bool drawn_since = fb::version() != shown_version &&
-                                 std::memcmp(fb::pixels().data(), shown_pixels.data(), shown_pixels.size()) != 0;
-        return drawn_since ? frame : frame + frame_us;
-    }
+    std::int64_t until_frame() { return shown.until_frame(window_frames::Screen::now(), now_us()); }
+    std::int64_t until_wake() { return shown.until_wake(window_frames::Screen::now(), now_us()); }
 
     // Maps the window created hidden, so that its first picture is the
     // program's and not a black one; takes the focus.
@@ -117,47 +85,6 @@ struct Backend::Window {
         // focus nowhere: take it, or the keyboard is dead.
         sdl::api().RaiseWindow(win);
         sdl::api().SetWindowInputFocus(win);
-    }
-
-    // The parts of the screen that differ from what the window shows, at
-    // most three: what was drawn, where the pointer was and where it is.
-    // Parts that overlap are joined.
-    std::vector<fb::Area> news() {
-        std::vector<fb::Area> parts;
-        drawn = fb::version() != shown_version ? fb::difference(fb::pixels(), shown_pixels) : fb::Area{};
-        parts.push_back(drawn);
-        const bool visible = mousedrv::pointer_visible();
-        if (visible != shown_pointer || (visible && (mousedrv::x() != shown_x || mousedrv::y() != shown_y))) {
-            if (shown_pointer) parts.push_back(pointer::covered(shown_x, shown_y));
-            if (visible) parts.push_back(pointer::covered(mousedrv::x(), mousedrv::y()));
-        }
-        std::erase_if(parts, [](const fb::Area& a) { return a.empty(); });
-        for (bool joined = true; joined;) {
-            joined = false;
-            for (std::size_t i = 0; i < parts.size() && !joined; ++i) {
-                for (std::size_t k = i + 1; k < parts.size() && !joined; ++k) {
-                    if (!fb::overlap(parts[i], parts[k])) continue;
-                    parts[i] = fb::join(parts[i], parts[k]);
-                    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(k));
-                    joined = true;
-                }
-            }
-        }
-        return parts;
-    }
-
-    // Takes what was drawn into what the window shows: all of the
-    // framebuffer, or the rows news() found drawn.
-    void take_drawing(bool whole) {
-        shown_version = fb::version();
-        if (whole) {
-            shown_pixels = fb::pixels();
-        } else if (!drawn.empty()) {
-            const std::size_t from = static_cast<std::size_t>(drawn.y) * fb::kWidth;
-            const std::size_t size = static_cast<std::size_t>(drawn.h) * fb::kWidth;
-            std::memcpy(shown_pixels.data() + from, fb::pixels().data() + from, size);
-        }
-        drawn = {};
     }
 
     // Puts `parts` of the screen as last taken, with the pointer, into the
@@ -172,7 +99,7 @@ struct Backend::Window {
         if (whole) sdl::api().FillRect(surface, nullptr, sdl::api().MapRGB(surface->format, 0, 0, 0));
         std::vector<SDL_Rect> rects;
         for (const fb::Area& a : whole ? std::vector<fb::Area>{fb::kScreen} : parts) {
-            pointer::compose(shown_pixels, rgb.data(), shown_pointer, shown_x, shown_y, a);
+            pointer::compose(shown.pixels(), rgb.data(), shown.pointer(), shown.x(), shown.y(), a);
             SDL_Rect from{a.x, a.y, a.w, a.h};
             SDL_Rect to{l.x + a.x * l.scale, l.y + a.y * l.scale, a.w * l.scale, a.h * l.scale};
             if (sdl::api().UpperBlitScaled(picture, &from, surface, &to) == 0 && to.w > 0 && to.h > 0)
@@ -232,15 +159,9 @@ void Backend::show_if_due() {
         w->show();
         drain(true);
     }
-    const bool whole = w->force;
-    const std::vector<fb::Area> parts = whole ? std::vector<fb::Area>{} : w->news();
-    w->take_drawing(whole);
-    w->shown_pointer = mousedrv::pointer_visible();
-    w->shown_x = mousedrv::x();
-    w->shown_y = mousedrv::y();
-    w->force = false;
-    w->present(parts, whole);
-    w->last_frame_us = now_us();
+    const window_frames::Frame frame = w->shown.take(window_frames::Screen::now());
+    w->present(frame.parts, frame.whole);
+    w->shown.sent(now_us());
     ++frames_;
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -264,19 +185,40 @@ int Backend::drain(bool pump) {
     return n;
 }
 
+// Waits up to `ms` (no limit when negative) for events and handles what
+// arrives: the number of events, 0 when none came in time (or a signal
+// ended the wait), -1 when the wait failed.
+int Backend::take_events_within(std::int64_t ms) {
+    if (!x11_.attached()) {
+        SDL_Event e;
+        const int got = ms < 0 ? sdl::api().WaitEvent(&e) : sdl::api().WaitEventTimeout(&e, static_cast<int>(ms));
+        // Waiting took in everything the window system had.
+        pumped_us_ = now_us();
+        if (got == 0) return ms < 0 ? -1 : 0;
+        handle_event(e);
+        return 1 + drain(false);
+    }
+    if (const int queued = drain(false); queued > 0) return queued;
+    const std::int64_t deadline = ms < 0 ? -1 : now_us() + ms * 1000;
+    for (;;) {
+        const std::int64_t left = deadline < 0 ? -1 : std::max<std::int64_t>(0, (deadline - now_us() + 999) / 1000);
+        const x11_wait::Woken woken = x11_.wait(static_cast<int>(left));
+        if (woken == x11_wait::Woken::failed) return -1;
+        if (woken == x11_wait::Woken::timeout) return 0;
+        // What woke it may be no event of SDL's (a reply, a property): then
+        // the wait goes on for the time left.
+        if (const int got = drain(true); got > 0) return got;
+        if (deadline >= 0 && now_us() >= deadline) return 0;
+    }
+}
+
 // Waits up to `ms` for an event, less when a changed screen falls due
 // sooner; handles what arrives. Returns the number of events.
 int Backend::wait_events(std::int64_t ms) {
     const std::int64_t frame = window_->until_frame();
     if (frame >= 0) ms = std::min(ms, (frame + 999) / 1000);
-    SDL_Event e;
     if (ms <= 0) return 0;
-    const int got = sdl::api().WaitEventTimeout(&e, static_cast<int>(ms));
-    // Waiting took in everything the window system had.
-    pumped_us_ = now_us();
-    if (got == 0) return 0;
-    handle_event(e);
-    return 1 + drain(false);
+    return std::max(0, take_events_within(ms));
 }
 
 // Sleeps until the next event, showing a changed screen when it falls due,
@@ -289,21 +231,15 @@ void Backend::wait_for_event() {
             continue;
         }
         const std::int64_t wake = window_->until_wake();
-        SDL_Event e;
-        const int got = wake < 0 ? sdl::api().WaitEvent(&e)
-                                 : sdl::api().WaitEventTimeout(&e, static_cast<int>((wake + 999) / 1000));
-        // Waiting took in everything the window system had.
-        pumped_us_ = now_us();
-        if (got != 0) {
-            handle_event(e);
-            drain(false);
-            return;
-        }
-        if (frame < 0) {
+        const int got = take_events_within(wake < 0 ? -1 : (wake + 999) / 1000);
+        if (got > 0) return;
+        if (got < 0) {
             // The queue failed: do not spin on it.
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
             return;
         }
+        // A signal ended a wait without a limit: the program looks again.
+        if (frame < 0) return;
     }
 }
 
@@ -349,6 +285,11 @@ video::Error Backend::probe() {
         // comes back in the error.
         const Quiet_Stderr quiet;
         const session_bus::NoAutolaunch no_bus_started;
+        // The X input method SDL opens as its video starts reads the
+        // locale's Compose tables (thousands of lines, parsed on every
+        // start) for text composed from several keys; the menu takes no
+        // such text, so it is given an empty table instead.
+        const host_env::Scoped no_compose_tables("XCOMPOSEFILE", "/dev/null");
         started = sdl::api().InitSubSystem(SDL_INIT_VIDEO);
     }
     if (started != 0) {
@@ -389,9 +330,11 @@ video::Error Backend::open(const std::string& title) {
     sdl::api().SetWindowMinimumSize(w->win, fb::kWidth, fb::kHeight);
     SDL_DisplayMode mode{};
     if (sdl::api().GetWindowDisplayMode(w->win, &mode) == 0 && mode.refresh_rate > 0)
-        w->frame_us = 1000000 / mode.refresh_rate;
+        w->shown.set_refresh_us(1000000 / mode.refresh_rate);
     // The platform draws the pointer itself.
     sdl::api().ShowCursor(SDL_DISABLE);
+    // On X11 the window's events are waited for on its connection.
+    x11_.attach(w->win);
     window_ = w.release();
     keys_ = host::KeyTranslator{};
     asked_ = 0;
@@ -400,6 +343,7 @@ video::Error Backend::open(const std::string& title) {
 
 void Backend::close() {
     if (window_ == nullptr) return;
+    x11_.detach();
     delete std::exchange(window_, nullptr);
     sdl::api().PumpEvents();
     // Buttons held when the window went away never come up otherwise.
@@ -488,7 +432,7 @@ void Backend::handle_event(const SDL_Event& e) {
             } else if (window_ != nullptr &&
                        (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                         e.window.event == SDL_WINDOWEVENT_RESTORED)) {
-                window_->force = true;
+                window_->shown.expose();
             }
             break;
         case SDL_QUIT:
@@ -500,6 +444,13 @@ void Backend::handle_event(const SDL_Event& e) {
 }
 
 void Backend::end_of_events() { keys_.flush(); }
+
+void Backend::wake() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    sdl::api().PushEvent(&e);
+    x11_wait::Connection::wake();
+}
 
 // The pointer at (x, y) in the window, in screen pixels: inside the black
 // around the picture it is at the picture's edge (the driver clamps it).
@@ -515,7 +466,7 @@ void Backend::host_move(int x, int y) {
 void Backend::show_now() {
     Window* w = window_;
     if (w == nullptr) return;
-    w->take_drawing(true);
+    w->shown.take_drawing(window_frames::Screen::now(), true);
     w->present({}, true);
     ++frames_;
 }

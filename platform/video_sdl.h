@@ -11,6 +11,7 @@
 #include "host_input.h"
 #include "host_keys.h"
 #include "video.h"
+#include "x11_wait.h"
 
 namespace video_sdl {
 
@@ -59,6 +60,9 @@ public:
     void handle_event(const SDL_Event& e);
     // End of a batch of events.
     void end_of_events();
+    // Ends the program's wait for events from another thread: an
+    // SDL_USEREVENT is queued and the wait returns with it.
+    static void wake();
 
     // Puts the screen into the window now, changed or not (benchmarks).
     void show_now();
@@ -74,6 +78,7 @@ private:
     void show_if_due();
     void host_move(int x, int y);
     int drain(bool pump);
+    int take_events_within(std::int64_t ms);
     int wait_events(std::int64_t ms);
     void wait_for_event();
 
@@ -81,6 +86,8 @@ private:
     // The open window, or none. One still open when the process ends is
     // left to the end of the process.
     Window* window_ = nullptr;
+    // Its X connection, when the window is an X11 one: waited on directly.
+    x11_wait::Connection x11_;
     std::uint64_t frames_ = 0;
     long long frame_real_ns_ = 0;
     host::KeyTranslator keys_;

@@ -50,12 +50,21 @@ bool executable_file(const std::string& path, std::string* error = nullptr) {
             *error = "cannot examine " + host_text::quoted(path) + ": " + std::strerror(errno);
         return false;
     }
-    return S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    if (!S_ISREG(st.st_mode)) return false;
+    if (::access(path.c_str(), X_OK) == 0) return true;
+    if (error && error->empty() && !nothing_there(errno))
+        *error = "cannot examine " + host_text::quoted(path) + ": " + std::strerror(errno);
+    return false;
 }
 
-bool regular_file(const std::string& path) {
+// A regular file at `path`; a failure to look that says more than "nothing
+// there" goes to *error.
+bool regular_file(const std::string& path, std::string* error) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    if (error && error->empty() && !nothing_there(errno))
+        *error = "cannot examine " + host_text::quoted(path) + ": " + std::strerror(errno);
+    return false;
 }
 
 // The same file reached twice (a link, a folder named twice) counts once.
@@ -262,7 +271,7 @@ std::vector<std::string> find_iwads(const std::vector<std::string>& places, std:
         if (wad_kind(path, error) == WadKind::Iwad && seen.insert(identity(path)).second) found.push_back(path);
     };
     for (const std::string& place : places) {
-        if (regular_file(place)) {
+        if (regular_file(place, error)) {
             consider(place);
             continue;
         }

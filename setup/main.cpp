@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host_text.h"
 #include "setup.h"
 
 namespace {
@@ -35,11 +36,20 @@ Beside programs_beside() {
         b.error = "cannot find where tarnwick-setup is installed: /proc/self/exe: " + ec.message();
         return b;
     }
+    // Only "nothing there" lets the next place be tried or the program be
+    // taken as missing; another failure to look is said.
+    const auto there = [&](const std::filesystem::path& p) {
+        if (::access(p.c_str(), X_OK) == 0) return true;
+        const int e = errno;
+        if (b.error.empty() && e != ENOENT && e != ENOTDIR && e != EACCES && e != ELOOP && e != ENAMETOOLONG)
+            b.error = "cannot examine " + host_text::quoted(p.string()) + ": " + std::strerror(e);
+        return false;
+    };
     const std::filesystem::path dir = self.parent_path();
     const std::filesystem::path menu = dir / "tarnwick";
-    if (::access(menu.c_str(), X_OK) == 0) b.menu = menu.string();
+    if (there(menu)) b.menu = menu.string();
     for (const std::filesystem::path& runner : {dir / "tarnwick-engine", dir.parent_path() / "libexec/tarnwick/tarnwick-engine"})
-        if (::access(runner.c_str(), X_OK) == 0) {
+        if (there(runner)) {
             b.runner = runner.string();
             break;
         }

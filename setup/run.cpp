@@ -156,11 +156,15 @@ std::string menu_command(const std::string& beside, const Getenv& env) {
 
 // The desktop entries' start-menu of the installation `menu` belongs to
 // (GAMES/tarnwick, LIBEXEC/tarnwick/start-menu under one prefix), "" when
-// there is none.
-std::string start_menu_beside(const std::string& menu) {
+// there is none; a failure to look that says more goes to *error.
+std::string start_menu_beside(const std::string& menu, std::string* error) {
     if (menu.empty()) return {};
     const fs::path start = (fs::path(menu).parent_path().parent_path() / "libexec/tarnwick/start-menu");
-    return ::access(start.c_str(), X_OK) == 0 ? start.string() : std::string();
+    if (::access(start.c_str(), X_OK) == 0) return start.string();
+    const int e = errno;
+    if (e != ENOENT && e != ENOTDIR && e != EACCES && e != ELOOP && e != ENAMETOOLONG)
+        *error = "cannot examine " + host_text::quoted(start.string()) + ": " + std::strerror(e);
+    return {};
 }
 
 // Host names among a folder's `names` that the menu takes for `name`: the
@@ -374,7 +378,9 @@ int choose_iwad(const Streams& s, const Options& o, const Getenv& env, const Sys
                 return fail(s, host_text::quoted(o.iwad) + " is no IWAD (no such file, or no IWAD header).\n" +
                             kIwadPackages);
         }
-        if (iwad_levels(o.iwad) == IwadLevels::Maps)
+        const IwadLevels levels = iwad_levels(o.iwad, &why);
+        if (!why.empty()) return fail(s, why);
+        if (levels == IwadLevels::Maps)
             return fail(s, host_text::quoted(o.iwad) + " " + kMapsOnly + ".\n" + kDoomIwad);
         *iwad = o.iwad;
     } else {
@@ -585,10 +591,12 @@ int choose_game(Run& r) {
 int choose_desktop(Run& r) {
     const std::string& menu = r.beside.menu;
     r.program = menu.empty() ? "tarnwick" : menu;
-    if (const std::string start = start_menu_beside(menu); !start.empty()) {
+    std::string start_error;
+    if (const std::string start = start_menu_beside(menu, &start_error); !start.empty()) {
         r.program = start;
         r.option = "--here";
     }
+    if (r.o.desktop && !start_error.empty()) return fail(r.s, start_error);
     r.desktop = r.o.desktop;
     if (!r.desktop) return 0;
     if (!r.beside.self_error.empty()) return fail(r.s, r.beside.self_error);

@@ -39,21 +39,18 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// Saves as an engine does at its end: every line it read but fullscreen,
-// then "fullscreen 0"; exits 7. Told to stop, it leaves no file of its own
-// behind (an engine writes its file in place), however far it got: what is
-// left is the runner's alone.
+// Saves as an engine does at its end, over the file it was given (no file
+// of its own beside it, which a stop request could leave): every line it
+// read but fullscreen, then "fullscreen 0"; exits 7.
 const char kStandIn[] = R"(#!/bin/sh
 cfg=
-trap 'rm -f "$cfg.new"; exit 143' TERM
 prev=
 for a in "$@"; do
     case $prev in -extraconfig) cfg=$a ;; esac
     prev=$a
 done
-{ grep -v '^fullscreen ' "$cfg"; echo 'fullscreen 0'; } >"$cfg.new"
-cat "$cfg.new" >"$cfg"
-rm "$cfg.new"
+new=$(grep -v '^fullscreen ' "$cfg")
+printf '%s\nfullscreen 0\n' "$new" >"$cfg"
 exit 7
 )";
 
@@ -224,4 +221,17 @@ TEST(EngineFaultSweep, EveryCallFailedOnceAndAKillAndAStopRequestAtEachStep) {
     std::printf("%s", table.str().c_str());
     std::ofstream(TARNWICK_BINARY_DIR "/tests/engine_fault_sweep.txt") << table.str();
     for (const std::string& b : bad_runs) ADD_FAILURE() << b;
+}
+
+TEST(EngineFaults, AStopRequestOrInterruptBeforeTheGameEndsTheRunnerByThatSignal) {
+    EngineWorld w;
+    // Ctrl+C must reach the menu as SIGINT, a hang-up as SIGHUP: never another signal.
+    for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(sig));
+        w.reset();
+        const EngineRun r = w.run("open", 1, 0, sig);
+        EXPECT_EQ(r.exit_code, 128 + sig) << r.err;
+        EXPECT_EQ(slurp(w.cfg()), kPlayers) << "the game started";
+        EXPECT_EQ(EngineWorld::others(w.cfg_dir(), {"chocolate-doom.cfg"}), std::vector<std::string>{});
+    }
 }

@@ -12,8 +12,9 @@
  *   FAULT_FUNC=FUNC     the function to fail: opendir readdir stat fstatat
  *                       open fopen fgets read posix_spawn fork waitpid tcsetattr
  *                       stdout malloc write rename chmod mkdir realpath
- *                       unlink fsync ("read" covers fread too: the C
- *                       library's own reads for it cannot be interposed;
+ *                       unlink fsync access readlink fstat ("read" covers
+ *                       fread too: the C library's own reads for it cannot
+ *                       be interposed;
  *                       "open" covers openat, "opendir" fdopendir, "write"
  *                       any descriptor but standard output and error,
  *                       "rename" renameat and renameat2, "chmod" fchmod and
@@ -29,8 +30,8 @@
  *                       signal S (a kill, a stop request) just before it
  *   FAULT_PATH=TEXT     only calls about a path holding TEXT are counted and
  *                       failed: opendir, stat, open, fopen by their path;
- *                       fstatat by its name or folder; readdir, read and
- *                       fgets by the folder or file they were opened from
+ *                       fstatat by its name or folder; readdir, read, fstat
+ *                       and fgets by the folder or file they were opened from
  *
  * "stdout" counts each output call on standard output (write to fd 1,
  * printf, puts, fputs, fwrite, putchar, fputc, fflush). Standard output is
@@ -63,14 +64,15 @@ enum {
     F_OPENDIR, F_READDIR, F_STAT, F_FSTATAT, F_OPEN, F_FOPEN, F_FGETS, F_READ,
     F_POSIX_SPAWN, F_WAITPID, F_TCSETATTR, F_STDOUT, F_MALLOC,
     F_WRITE, F_RENAME, F_CHMOD, F_MKDIR, F_REALPATH, F_UNLINK, F_FSYNC,
-    F_MKDTEMP, F_SYMLINK, F_CLOSE, F_FCLOSE, F_REMOVE, F_FLOCK, F_FORK, F_COUNT
+    F_MKDTEMP, F_SYMLINK, F_CLOSE, F_FCLOSE, F_REMOVE, F_FLOCK, F_FORK, F_ACCESS, F_READLINK, F_FSTAT,
+    F_COUNT
 };
 
 static const char* const NAMES[F_COUNT] = {
     "opendir", "readdir", "stat", "fstatat", "open", "fopen", "fgets", "read",
     "posix_spawn", "waitpid", "tcsetattr", "stdout", "malloc",
     "write", "rename", "chmod", "mkdir", "realpath", "unlink", "fsync",
-    "mkdtemp", "symlink", "close", "fclose", "remove", "flock", "fork",
+    "mkdtemp", "symlink", "close", "fclose", "remove", "flock", "fork", "access", "readlink", "fstat",
 };
 
 static unsigned long counts[F_COUNT];
@@ -147,6 +149,10 @@ static pid_t (*real_fork)(void);
 static ssize_t (*real_writev)(int, const struct iovec*, int);
 static int (*real_remove)(const char*);
 static int (*real_rmdir)(const char*);
+static int (*real_access)(const char*, int);
+static ssize_t (*real_readlink)(const char*, char*, size_t);
+static int (*real_fstat)(int, struct stat*);
+static int (*real_fstat64)(int, struct stat64*);
 
 static void configure_folder_calls(void) {
     real_mkdtemp = (char*(*)(char*))dlsym(RTLD_NEXT, "mkdtemp");
@@ -157,6 +163,10 @@ static void configure_folder_calls(void) {
     real_writev = (ssize_t(*)(int, const struct iovec*, int))dlsym(RTLD_NEXT, "writev");
     real_remove = (int(*)(const char*))dlsym(RTLD_NEXT, "remove");
     real_rmdir = (int(*)(const char*))dlsym(RTLD_NEXT, "rmdir");
+    real_access = (int(*)(const char*, int))dlsym(RTLD_NEXT, "access");
+    real_readlink = (ssize_t(*)(const char*, char*, size_t))dlsym(RTLD_NEXT, "readlink");
+    real_fstat = (int(*)(int, struct stat*))dlsym(RTLD_NEXT, "fstat");
+    real_fstat64 = (int(*)(int, struct stat64*))dlsym(RTLD_NEXT, "fstat64");
 }
 
 /* Calls made while this runs (dlsym may allocate) are neither counted nor
@@ -208,7 +218,7 @@ static void configure(void) {
     real_fsync = (int(*)(int))dlsym(RTLD_NEXT, "fsync");
     configure_folder_calls();
     char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ssize_t n = real_readlink("/proc/self/exe", exe, sizeof exe - 1);
     const char* want = getenv("FAULT_PROGRAM");
     if (!want || !*want) want = "tarnwick";
     if (n <= 0) {
@@ -480,6 +490,22 @@ int unlink(const char* path) {
 int unlinkat(int dirfd, const char* path, int flags) {
     if (hit_if(F_UNLINK, picked(path) || picked_fd(dirfd))) return -1;
     return real_unlinkat(dirfd, path, flags);
+}
+int access(const char* path, int mode) {
+    if (hit_if(F_ACCESS, picked(path))) return -1;
+    return real_access(path, mode);
+}
+ssize_t readlink(const char* path, char* to, size_t size) {
+    if (hit_if(F_READLINK, picked(path))) return -1;
+    return real_readlink(path, to, size);
+}
+int fstat(int fd, struct stat* st) {
+    if (hit_if(F_FSTAT, picked_fd(fd))) return -1;
+    return real_fstat(fd, st);
+}
+int fstat64(int fd, struct stat64* st) {
+    if (hit_if(F_FSTAT, picked_fd(fd))) return -1;
+    return real_fstat64(fd, st);
 }
 int fsync(int fd) {
     if (hit_if(F_FSYNC, picked_fd(fd))) return -1;

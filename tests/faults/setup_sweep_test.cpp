@@ -33,6 +33,7 @@ struct Fault {
     unsigned long call = 0;
     int err = EIO;
     std::string path;
+    int sig = 0;  // sent at the call instead of failing it
 };
 
 enum class Out { Captured, DevFull, ClosedPipe };
@@ -90,7 +91,9 @@ public:
         return a;
     }
 
-    Result run(const std::vector<std::string>& args, const Fault& fault, Out out = Out::Captured) const {
+    // `more`: environment variables set over the world's own.
+    Result run(const std::vector<std::string>& args, const Fault& fault, Out out = Out::Captured,
+               const std::map<std::string, std::string>& more = {}) const {
         const std::string log = t / "fault.log", out_file = t / "out.txt", err_file = t / "err.txt";
         std::remove(log.c_str());
         std::fflush(nullptr);
@@ -107,10 +110,12 @@ public:
                 {"FAULT_CALL", std::to_string(fault.call)},
                 {"FAULT_ERRNO", std::to_string(fault.err)},
                 {"FAULT_PATH", fault.path},
+                {"FAULT_SIGNAL", std::to_string(fault.sig)},
                 {"LD_PRELOAD", FAULT_INJECT_LIBRARY},
             };
             for (const char* gone : {"XDG_DATA_HOME", "DOOMWADPATH", "FAULT_REPEAT"}) ::unsetenv(gone);
             for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+            for (const auto& [k, v] : more) ::setenv(k.c_str(), v.c_str(), 1);
             if (::chdir(home().c_str()) != 0) ::_exit(125);
             ::umask(022);
             ::dup2(::open("/dev/null", O_RDONLY), 0);
@@ -230,23 +235,121 @@ TEST(SetupFaults, AFailureThatWouldChangeTheChoiceOrTheFolderEndsTheRun) {
     const std::string second = w.t.write("bin/crispy-doom", "#!/bin/sh\n");
     ::chmod(second.c_str(), 0755);
     w.t.write("wads/zdoom.wad", std::string("IWAD\0\0\0\0\x0c\0\0\0", 12));
+    w.t.write("wads2/zdoom.wad", std::string("IWAD\0\0\0\0\x0c\0\0\0", 12));
+    // The IWAD named as a file of DOOMWADPATH, another one in its next place.
+    const std::map<std::string, std::string> file_first = {{"DOOMWADDIR", ""},
+                                                           {"DOOMWADPATH", w.t / "wads/doom.wad:" + w.t / "wads2"}};
     struct Case {
         Fault fault;
         std::string said;
+        std::map<std::string, std::string> env;
     } cases[] = {
         {{"stat", 1, EIO, "chocolate-doom"}, "cannot examine " + w.t / "bin/chocolate-doom" + ": Input/output error"},
+        {{"access", 1, EIO, "chocolate-doom"}, "cannot examine " + w.t / "bin/chocolate-doom" + ": Input/output error"},
+        {{"access", 1, ENOMEM, "chocolate-doom"},
+         "cannot examine " + w.t / "bin/chocolate-doom" + ": Cannot allocate memory"},
+        {{"stat", 1, EIO, "doom.wad"}, "cannot examine " + w.t / "wads/doom.wad" + ": Input/output error", file_first},
         {{"open", 1, EIO, "doom.wad"}, "cannot open " + w.t / "wads/doom.wad" + ": Input/output error"},
         {{"read", 1, EIO, "doom.wad"}, "cannot read " + w.t / "wads/doom.wad" + ": Input/output error"},
         {{"realpath", 5, EIO, "home"}, "cannot resolve HOME " + w.home() + ": Input/output error"},
         {{"chmod", 2, EPERM}, "cannot write " + w.doom() + "/DOOM.EXE: Operation not permitted"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault.func + " " + c.fault.path);
+        SCOPED_TRACE(c.fault.func + " " + c.fault.path + " " + reason(c.fault.err));
         w.reset(State::Fresh);
-        const Result r = w.run({}, c.fault);
+        const Result r = w.run({}, c.fault, Out::Captured, c.env);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_NE(w.unusable(), "");
+    }
+}
+
+TEST(SetupFaults, AFailureToFindTheProgramsBesideIsSaidAndNothingGuessed) {
+    SetupWorld w;
+    const std::string bin = TARNWICK_BINARY_DIR;
+    const std::string start = fs::path(bin).parent_path().string() + "/libexec/tarnwick/start-menu";
+    struct Case {
+        Fault fault;
+        std::string said;
+    } cases[] = {
+        {{"readlink", 1, EIO, "/proc/self/exe"},
+         "cannot find where tarnwick-setup is installed: /proc/self/exe: Input/output error"},
+        {{"access", 1, EIO, bin + "/tarnwick"}, "cannot examine " + bin + "/tarnwick: Input/output error"},
+        {{"access", 1, EIO, "tarnwick-engine"}, "cannot examine " + bin + "/tarnwick-engine: Input/output error"},
+        {{"access", 1, EIO, "start-menu"}, "cannot examine " + start + ": Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.func + " " + c.fault.path);
+        w.reset(State::Fresh);
+        const Result r = w.run({"--desktop"}, c.fault);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(w.home() + "/.local/share/applications/tarnwick-DOOM.desktop"));
+    }
+}
+
+// The temporaries of tarnwick-setup's own in a folder (links named like one left out).
+std::vector<std::string> temporaries(const std::string& dir) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().rfind(".tarnwick-setup-", 0) == 0 && !it->is_symlink())
+            found.push_back(it->path().string());
+    return found;
+}
+
+TEST(SetupFaults, NoTemporaryStaysAfterAFailedStepAndAKilledRunsGoWithTheNextRun) {
+    SetupWorld w;
+    const std::string apps = w.home() + "/.local/share/applications";
+    const auto left = [&] {
+        std::vector<std::string> all = temporaries(w.doom());
+        for (const std::string& a : temporaries(apps)) all.push_back(a);
+        return all;
+    };
+    // A link named as a leftover of a process that is gone.
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string link = ".tarnwick-setup-" + std::to_string(dead) + "-LINK";
+    for (State state : {State::Fresh, State::Rerun}) {
+        w.reset(state);
+        const Result base = w.run({"--desktop"}, {});
+        ASSERT_EQ(base.exit_code, 0) << base.err;
+        ASSERT_GT(base.counts.count("fstat") ? base.counts.at("fstat") : 0, 0u);
+        // A temporary whose status could not be read, or whose removal failed once, goes all the same.
+        for (const auto& [func, err] : {std::pair{"fstat", EIO}, std::pair{"unlink", EIO}}) {
+            const unsigned long calls = base.counts.count(func) ? base.counts.at(func) : 0;
+            for (unsigned long call = 1; call <= calls; ++call) {
+                SCOPED_TRACE(std::string(kStateNames[static_cast<int>(state)]) + ": " + func + " call " +
+                             std::to_string(call));
+                w.reset(state);
+                w.run({"--desktop"}, {func, call, err});
+                EXPECT_EQ(left(), std::vector<std::string>{});
+            }
+        }
+        // A run killed at any write or rename: the next one removes what it left,
+        // only its own files: a link named like one, and what it leads to, stay.
+        for (const char* func : {"write", "rename", "fsync"}) {
+            const unsigned long calls = base.counts.count(func) ? base.counts.at(func) : 0;
+            for (unsigned long call = 1; call <= calls; ++call) {
+                SCOPED_TRACE(std::string(kStateNames[static_cast<int>(state)]) + ": killed at " + func + " call " +
+                             std::to_string(call));
+                w.reset(state);
+                const Result killed = w.run({"--desktop"}, {func, call, 0, "", SIGKILL});
+                EXPECT_EQ(killed.exit_code, 128 + SIGKILL);
+                const std::string mine = w.t.write("home/mine.txt", "the user's");
+                fs::create_directories(apps);
+                for (const std::string& dir : {w.doom(), apps})
+                    if (fs::is_directory(dir)) fs::create_symlink(mine, dir + "/" + link);
+                for (int again = 0; again < 2; ++again) {
+                    const Result next = w.run({"--desktop"}, {});
+                    EXPECT_EQ(next.exit_code, 0) << next.err;
+                    EXPECT_EQ(left(), std::vector<std::string>{});
+                }
+                for (const std::string& dir : {w.doom(), apps}) EXPECT_TRUE(fs::is_symlink(dir + "/" + link));
+                EXPECT_EQ(slurp(mine), "the user's");
+            }
+        }
     }
 }
 
@@ -272,7 +375,7 @@ TEST(SetupFaultSweep, EveryCallFailedOnceFromEachStartingState) {
         {"write", {EIO, ENOSPC}},   {"fsync", {EIO}},             {"rename", {EIO, ENOSPC, EINVAL}},
         {"chmod", {EIO, EPERM}},    {"mkdir", {EIO, ENOSPC}},     {"unlink", {EIO}},
         {"realpath", {EIO}},        {"fopen", {EIO}},             {"stdout", {ENOSPC, EPIPE}},
-        {"malloc", {ENOMEM}},
+        {"malloc", {ENOMEM}},       {"access", {EIO}},
     };
     SetupWorld w;
     std::ostringstream table;

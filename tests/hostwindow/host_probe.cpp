@@ -7,7 +7,9 @@
 //                        input: "reopen" closes and opens the window again
 //                        (as around a game); "state" prints "state F X Y V":
 //                        the frames shown so far and the pointer's position
-//                        and visibility; "hide" and "show" call the mouse
+//                        and visibility; "env NAME" prints "env VALUE", or
+//                        "env" alone when NAME is unset, as the programs the
+//                        menu starts would see it; "hide" and "show" call the mouse
 //                        driver; "draw" fills the box (100, 100)-(149, 119)
 //                        yellow with the pointer hidden. Ends at the end of
 //                        its input. The screen shows 16 stripes, one of each
@@ -23,6 +25,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -79,17 +82,15 @@ std::mutex g_lock;
 std::deque<std::string> g_lines;
 std::atomic<bool> g_input_ended{false};
 
-// SDL wakes a waiting program by a message to its window, sent from the
-// thread that adds the event. Held by that thread while it wakes the program
+// The thread that reads a line wakes the program; where it waits in SDL,
+// SDL does that by a message to its window. Held by that thread while it wakes the program
 // and by the program while it closes and opens the window again, so the
 // message is never sent to a window being closed.
 std::mutex g_window_lock;
 
 void wake() {
     std::lock_guard<std::mutex> hold(g_window_lock);
-    SDL_Event e{};
-    e.type = SDL_USEREVENT;
-    sdl::api().PushEvent(&e);
+    video_sdl::Backend::wake();
 }
 
 // The message goes on a connection of its own, so the server may still take
@@ -156,6 +157,10 @@ int main(int argc, char** argv) {
                 // As the driver holds it now: a read would wait for news.
                 std::printf("state %llu %d %d %d\n", static_cast<unsigned long long>(video_sdl::backend().frames_shown()),
                             mousedrv::x(), mousedrv::y(), mousedrv::pointer_visible() ? 1 : 0);
+                std::fflush(stdout);
+            } else if (cmd.rfind("env ", 0) == 0) {
+                const char* value = std::getenv(cmd.c_str() + 4);
+                std::printf("env%s%s\n", value != nullptr ? " " : "", value != nullptr ? value : "");
                 std::fflush(stdout);
             } else if (cmd == "hide") {
                 mouse(2);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,16 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <SDL_syswm.h>
 
 #include "framebuffer.h"
+#include "graph_errors.h"
+#include "keyboard.h"
 #include "pointer.h"
+#include "sdl_api.h"
+#include "video.h"
+#include "video_sdl.h"
+#include "x11_wait.h"
 
 namespace {
 
@@ -382,6 +390,89 @@ TEST_F(HostWindow, WithoutASessionBusTheWindowStartsNoBus) {
     probe.stop();
     EXPECT_NE(access(marker.c_str(), F_OK), 0) << "dbus-launch ran: " << run("cat " + marker);
     run(std::string("rm -rf ") + folder);
+}
+
+TEST_F(HostWindow, TheWindowStartsWithoutReadingAComposeFileAndPutsTheUsersBack) {
+    // A Compose file that is a pipe nobody writes: reading it would never
+    // end, so the window would never show.
+    char folder[] = "/tmp/tarnwick-compose-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string pipe = std::string(folder) + "/Compose";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    setenv("XCOMPOSEFILE", pipe.c_str(), 1);
+
+    Child probe;
+    const bool started = spawn(probe, {HOST_PROBE, "events"});
+    unsetenv("XCOMPOSEFILE");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(probe.line(10000ms), "ready") << "the Compose file was read";
+    probe.send("env XCOMPOSEFILE\n");
+    EXPECT_TRUE(probe.expect("env " + pipe)) << "the user's Compose file is put back for the programs started";
+    probe.stop();
+    run(std::string("rm -rf ") + folder);
+}
+
+// In this process: the window backend's wait on its X connection.
+TEST_F(HostWindow, TheWaitOnTheConnectionSeesEventsXlibHasAlreadyReadAndEndsOnTimeOrWhenWoken) {
+    setenv("TARNWICK_VIDEO", "sdl", 1);
+    std::string why;
+    ASSERT_EQ(video::probe(why), grOk) << why;
+    ASSERT_FALSE(video_sdl::backend().open("test").failed());
+    SDL_Window* win = nullptr;
+    for (Uint32 id = 1; id < 100 && win == nullptr; ++id) win = sdl::api().GetWindowFromID(id);
+    ASSERT_NE(win, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(sdl::api().GetWindowWMInfo(win, &info), SDL_TRUE);
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    // A pause with nothing arriving lasts its time, no less; the window's
+    // first frame is out then, and what its showing brought taken in.
+    const auto t0 = std::chrono::steady_clock::now();
+    video_sdl::backend().pause(100);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 100ms);
+
+    x11_wait::Connection c;
+    ASSERT_TRUE(c.attach(win));
+    sdl::api().PumpEvents();
+    const auto t1 = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.wait(100), x11_wait::Woken::timeout) << "nothing comes";
+    EXPECT_GE(std::chrono::steady_clock::now() - t1, 100ms);
+
+    // The window manager asks the window to close; the message is read off
+    // the socket into Xlib's queue by a round trip on SDL's connection, as
+    // when Xlib waits for a reply. A wait that looked only at the socket
+    // would sleep its full time.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = info.info.x11.window;
+    close.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+    XSendEvent(other, info.info.x11.window, False, NoEventMask, &close);
+    XSync(other, False);
+    XSync(info.info.x11.display, False);
+    ASSERT_GT(XEventsQueued(info.info.x11.display, QueuedAlready), 0) << "the message is in Xlib's queue";
+    const auto t2 = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.wait(5000), x11_wait::Woken::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - t2, 2500ms) << "the wait slept with the message queued";
+    // Taken in by one pump: Esc for the program.
+    EXPECT_EQ(bioskey(1), kbd::kEsc);
+    EXPECT_EQ(bioskey(0), kbd::kEsc);
+
+    // Another thread ends a wait without a limit.
+    sdl::api().PumpEvents();
+    std::thread later([] {
+        std::this_thread::sleep_for(100ms);
+        x11_wait::Connection::wake();
+    });
+    const auto t3 = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.wait(-1), x11_wait::Woken::ready);
+    EXPECT_GE(std::chrono::steady_clock::now() - t3, 100ms) << "woken by nothing";
+    later.join();
+    XCloseDisplay(other);
+    video_sdl::backend().close();
 }
 
 }  // namespace

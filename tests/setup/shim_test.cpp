@@ -192,7 +192,7 @@ TEST_F(Shim, TheGamesEndComesBackAsItsOwn) {
     t.write("home/.local/share/chocolate-doom/chocolate-doom.cfg", "show_endoom 1\n");
 
     // Exit codes, those above 128 too: the game's own, not a signal.
-    for (int code : {3, 130, 200}) {
+    for (int code : {3, 129, 130, 143, 192, 200}) {
         const int status = wait_status(shim, {"STANDIN_EXIT=" + std::to_string(code), "STANDIN_NOSAVE=1"});
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == code) << code << ": " << status;
     }
