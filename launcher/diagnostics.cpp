@@ -23,9 +23,9 @@ void Explain(const std::string& text, bool after_open_line) {
 }
 
 bool Explain_Host_Error(bool after_open_line) {
-    const dos::HostError e = dos::host_error();
-    if (e.err == 0) return false;
-    Explain_Errno(e.path, e.err, after_open_line);
+    const host_fs::Failure e = dos::host_error();
+    if (e.error == 0) return false;
+    Explain_Errno(e.path, e.error, after_open_line);
     return true;
 }
 

@@ -30,8 +30,8 @@ class Keep_Dos_Error {
 public:
     Keep_Dos_Error() : last_(dos::last_error()), host_(dos::host_error()) {}
     ~Keep_Dos_Error() {
-        if (host_.err != 0)
-            dos::set_host_error(host_.err, host_.path);
+        if (host_.error != 0)
+            dos::set_host_error(host_);
         else
             dos::set_last_error(last_);
     }
@@ -40,7 +40,7 @@ public:
 
 private:
     int last_;
-    dos::HostError host_;
+    host_fs::Failure host_;
 };
 
 // The host folder of the DOOM directory, "" when it names none.

@@ -25,29 +25,29 @@ constexpr int DRIVES = dos_machine::kDrives;
 struct DriveMap {
     bool ready = false;
     std::string root[DRIVES];  // canonical host folder, "" when unmapped
-    HostError root_error[DRIVES];  // why a drive's folder could not be mapped
+    host_fs::Failure root_error[DRIVES];  // why a drive's folder could not be mapped
     std::vector<std::string> cwd[DRIVES];  // DOS names from the root
     int current = 2;
 };
 
 DriveMap g_map;
 int g_last_error = 0;
-HostError g_host_error;
+host_fs::Failure g_host_error;
 
 // A folder or file the host could not look at (not merely one that is not there).
 bool host_failure(int err) { return err != 0 && err != ENOENT && err != ENOTDIR; }
 
 // The folder with links resolved; "" when it is none, with *error set when
 // the host could not look (see host_failure).
-std::string canonical_dir(const std::string& path, HostError* error) {
+std::string canonical_dir(const std::string& path, host_fs::Failure* error) {
     if (path.empty()) return {};
     std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
     if (!real) {
-        if (host_failure(errno)) *error = HostError{errno, path};
+        if (host_failure(errno)) *error = host_fs::Failure{errno, path};
         return {};
     }
     int status = host_fs::dir_status(real.get());
-    if (host_failure(status)) *error = HostError{status, real.get()};
+    if (host_failure(status)) *error = host_fs::Failure{status, real.get()};
     if (status != 0) return {};
     return real.get();
 }
@@ -68,7 +68,7 @@ void init_map() {
 
     // A working folder that cannot be resolved leaves the first mapped drive
     // current, at its root.
-    HostError here_error;
+    host_fs::Failure here_error;
     std::vector<std::string> parts;
     const int best = closest_drive(canonical_dir(".", &here_error), &parts);
     if (best < 0) {
@@ -110,9 +110,9 @@ bool parse(const std::string& path, Parsed* out) {
         pos = 2;
     }
     if (!mapped(out->drive)) {
-        const HostError* why = out->drive >= 0 && out->drive < DRIVES ? &m.root_error[out->drive] : nullptr;
-        if (why && why->err != 0) {
-            set_host_error(why->err, why->path);
+        const host_fs::Failure* why = out->drive >= 0 && out->drive < DRIVES ? &m.root_error[out->drive] : nullptr;
+        if (why && why->error != 0) {
+            set_host_error(*why);
         } else {
             set_last_error(ERR_INVALID_DRIVE);
         }
@@ -161,7 +161,7 @@ bool walk(const Parsed& parsed, bool allow_missing, std::string* host, std::vect
             // A folder that went away is as good as missing; one that cannot
             // be read is an error, never taken for an empty one.
             if (!listing && host_failure(why.error)) {
-                set_host_error(why.error, why.path);
+                set_host_error(why);
                 return false;
             }
             if (listing) e = listing->find(part);
@@ -247,14 +247,15 @@ int text_close(void* cookie) {
 int last_error() { return g_last_error; }
 void set_last_error(int error) {
     g_last_error = error;
-    g_host_error = HostError{};
+    g_host_error = host_fs::Failure{};
 }
 
-const HostError& host_error() { return g_host_error; }
+const host_fs::Failure& host_error() { return g_host_error; }
 void set_host_error(int host_errno, const std::string& host_path) {
     g_last_error = error_from_errno(host_errno);
-    g_host_error = HostError{host_errno, host_path};
+    g_host_error = host_fs::Failure{host_errno, host_path};
 }
+void set_host_error(const host_fs::Failure& why) { set_host_error(why.error, why.path); }
 
 int error_from_errno(int host_errno) {
     switch (host_errno) {
@@ -301,7 +302,7 @@ int chdir(const std::string& path) {
     std::vector<std::string> names;
     bool exists = false;
     if (!walk(parsed, false, &host, &names, &exists)) {
-        if (g_host_error.err == 0) set_last_error(ERR_PATH_NOT_FOUND);
+        if (g_host_error.error == 0) set_last_error(ERR_PATH_NOT_FOUND);
         return -1;
     }
     if (!is_folder(host)) return -1;
@@ -320,7 +321,7 @@ std::string host_path(const std::string& dos_path) {
 
 std::string dos_path_of(const std::string& host_folder) {
     map();
-    HostError ignored;
+    host_fs::Failure ignored;
     std::vector<std::string> parts, names;
     const int drive = closest_drive(canonical_dir(host_folder, &ignored), &parts);
     if (drive < 0 || !dos_machine::dos_names_below(g_map.root[drive], parts, &names)) return {};
@@ -400,7 +401,7 @@ int find_first(const std::string& pattern, FindRecord* record, unsigned attrib) 
     std::string host;
     bool exists = false;
     if (!walk(parsed, false, &host, nullptr, &exists)) {
-        if (g_host_error.err == 0) set_last_error(ERR_PATH_NOT_FOUND);
+        if (g_host_error.error == 0) set_last_error(ERR_PATH_NOT_FOUND);
         return -1;
     }
     if (!is_folder(host)) return -1;
@@ -408,7 +409,7 @@ int find_first(const std::string& pattern, FindRecord* record, unsigned attrib) 
     record->listing = host_fs::cached_list(host, &why);
     if (!record->listing) {
         if (host_failure(why.error)) {
-            set_host_error(why.error, why.path);
+            set_host_error(why);
         } else {
             set_last_error(ERR_PATH_NOT_FOUND);
         }

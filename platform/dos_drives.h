@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "host_failure.h"
+
 namespace host_fs {
 class Listing;
 }
@@ -63,15 +65,12 @@ void set_last_error(int error);
 
 // The host's reason for the last failure, when the host refused something
 // (a folder that could not be listed, a file that could not be opened or
-// read): its errno and the host path it was about. err is 0 when the failure
-// was the layer's own (a name not found, a bad drive).
-struct HostError {
-    int err = 0;
-    std::string path;
-};
-const HostError& host_error();
+// read): its errno and the host path it was about. error is 0 when the
+// failure was the layer's own (a name not found, a bad drive).
+const host_fs::Failure& host_error();
 // Sets the last error number from a host errno, with the reason kept.
 void set_host_error(int host_errno, const std::string& host_path);
+void set_host_error(const host_fs::Failure& why);
 
 // Re-reads the drive map from the environment and the host working folder,
 // forgetting every current directory. For tests that change the environment.

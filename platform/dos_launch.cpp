@@ -43,7 +43,7 @@ std::string host_argument(const std::string& arg, bool* failed) {
     if (!is_path_argument(arg)) return {};
     int saved = last_error();
     std::string host = host_path(arg);
-    if (host.empty() && host_error().err != 0) {
+    if (host.empty() && host_error().error != 0) {
         *failed = true;
         return {};
     }
@@ -198,7 +198,7 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
 
     int saved = last_error();
     std::string host = host_path(program);
-    if (host.empty() && host_error().err != 0) return -1;
+    if (host.empty() && host_error().error != 0) return -1;
     struct stat st;
     if (host.empty()) return fail(ERR_FILE_NOT_FOUND);
     if (::stat(host.c_str(), &st) != 0) {
@@ -214,7 +214,7 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
     int drive = getdisk();
     std::string cwd = getcurdir();
     std::string folder = host_path(on_drive(static_cast<char>('A' + drive), cwd));
-    if (folder.empty()) return host_error().err != 0 ? -1 : fail(ERR_PATH_NOT_FOUND);
+    if (folder.empty()) return host_error().error != 0 ? -1 : fail(ERR_PATH_NOT_FOUND);
     set_last_error(saved);
 
     ProgramFile file;
@@ -250,8 +250,8 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
     dosbox::Outcome outcome = dosbox::run(request);
     g_note = std::move(outcome.note);
     if (outcome.exit_code < 0) {
-        if (outcome.host_errno != 0) {
-            set_host_error(outcome.host_errno, outcome.host_path);
+        if (outcome.host.error != 0) {
+            set_host_error(outcome.host);
         } else {
             fail(outcome.dos_error != 0 ? outcome.dos_error : ERR_GENERAL_FAILURE);
         }

@@ -1,9 +1,7 @@
-// MS-DOS programs under DOSBox.
-//
-// DOSBox always exits with 0 and runs every command through its own shell,
-// so the program is run from a small batch file that writes its ERRORLEVEL to
-// a result file. Batch, result file and any links live in a fresh temporary
-// folder mounted as a spare drive, never in the user's folders.
+// MS-DOS programs under DOSBox: the host's side of a run. What a run needs
+// of the host is read here (look_up), the plan (dosbox_plan.cpp) made in a
+// fresh temporary folder of the run's own, DOSBox started and its result
+// file read back.
 #include "dosbox.h"
 
 #include <dirent.h>
@@ -16,14 +14,11 @@
 
 #include <csignal>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <set>
-#include <sstream>
 
 #include "dos_drives.h"
 #include "dos_machine.h"
@@ -37,13 +32,6 @@ namespace dosbox {
 
 namespace {
 
-const char* const BATCH_NAME = "~TWRUN.BAT";
-const char* const RESULT_NAME = "~TWRES.TXT";
-// The result file's words besides an exit code: as made (DOSBox never got
-// to the program), the program started, the program not found.
-const char* const READY = "READY";
-const char* const STARTED = "RUN";
-const char* const MISSING = "MISSING";
 const char* const FOLDER_PREFIX = "tarnwick-dosbox-";
 // The most of the result file read: its words are far shorter.
 constexpr std::size_t kResultLimit = 64;
@@ -170,210 +158,7 @@ void remove_stale_runs(int base) {
 // that it is set before any constructor runs.
 const char* g_run_folder = "";
 
-std::vector<std::string> split(std::string_view text, const char* separators) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : text) {
-        if (std::strchr(separators, c)) {
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty()) parts.push_back(part);
-    return parts;
-}
-
-bool plain_dos_name(const std::string& name) {
-    return name != "." && name != ".." && dos::is_valid_83(name);
-}
-
-// A plain name that DOSBox, reading it in a host folder, cannot take for
-// something else: no device (CON.WAD opens the console) and nothing like an
-// alias (MAP~1.WAD may be DOSBox's own name for a sibling).
-bool trusted_dos_name(const std::string& name) {
-    return plain_dos_name(name) && !dos::is_device_name(name) && name.find('~') == std::string::npos;
-}
-
-// A name for a link on the spare drive: a device name gets a '~' in front
-// ("CON.WAD" becomes "~CON.WAD"), so the program opens the file.
-std::string link_name(const std::string& dos_name) {
-    if (!dos::is_device_name(dos_name)) return dos_name;
-    const std::size_t dot = dos_name.find('.');
-    std::string base = ("~" + dos_name.substr(0, dot)).substr(0, 8);
-    return dot == std::string::npos ? base : base + dos_name.substr(dot);
-}
-
-
-// The host file's path below the current drive's root, split in its parts;
-// false when it is not under it.
-bool parts_below_root(const Request& request, const std::string& host, std::vector<std::string>* parts) {
-    std::string root = request.drive_root;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    std::string prefix = root == "/" ? root : root + "/";
-    if (root.empty() || host.compare(0, prefix.size(), prefix) != 0) return false;
-    *parts = split(host.substr(prefix.size()), "/");
-    return true;
-}
-
-// True when DOSBox, with the current drive mounted on its folder, finds the
-// host file through the path as written: same drive, every part a plain 8.3
-// name equal (ignoring case) to the host name it stands for, none it could
-// take for another file. Our aliases for long names need not be DOSBox's.
-bool dosbox_reaches(const Request& request, const std::string& arg, const std::string& host, const HostFile& file) {
-    const char drive = dos::drive_of(arg);
-    if ((drive != '\0' && drive != request.drive) || file.case_twin) return false;
-    std::vector<std::string> host_parts;
-    if (!parts_below_root(request, host, &host_parts)) return false;
-    std::vector<std::string> dos_parts = split(dos::after_drive(arg), "\\/");
-    if (host_parts.size() != dos_parts.size()) return false;
-    for (std::size_t i = 0; i < host_parts.size(); ++i) {
-        if (!trusted_dos_name(host_parts[i]) || !trusted_dos_name(dos_parts[i])) return false;
-        if (dos::to_upper(host_parts[i]) != dos::to_upper(dos_parts[i])) return false;
-    }
-    return true;
-}
-
-// The DOS name the host file goes by in its folder.
-std::string dos_name_of(const Host& host, const std::string& path) {
-    auto it = host.files.find(path);
-    if (it != host.files.end() && !it->second.dos_name.empty()) return it->second.dos_name;
-    std::string name = path.substr(path.rfind('/') + 1);
-    return plain_dos_name(name) ? dos::to_upper(name) : "FILE";
-}
-
-const HostFile& file_of(const Host& host, const std::string& path) {
-    static const HostFile none;
-    auto it = host.files.find(path);
-    return it == host.files.end() ? none : it->second;
-}
-
-// The spare drive: links to files DOSBox could not name as the caller did,
-// planned in a fresh folder, so what is there is only what was planned.
-class SpareDrive {
-public:
-    SpareDrive(const Host& host, std::string folder, char letter, std::vector<Link>* links)
-        : host_(host), folder_(std::move(folder)), letter_(letter), links_(links) {}
-
-    // Plans a link to the host file and returns the DOS path it has there.
-    // The path keeps the caller's folders where they are plain 8.3 names
-    // ("C:\DOOM\ADDONS\EVITER~1.WAD" becomes "Y:\DOOM\ADDONS\EVITER~1.WAD"),
-    // so the program sees nearly the text it was given; where that cannot be
-    // (a part no plain name or a device, the batch's own names, the place
-    // taken), it goes in a numbered folder under the file's DOS name.
-    std::string link(const std::string& dos_path, const std::string& target) {
-        std::vector<std::string> parts = split(dos::after_drive(dos_path), "\\/");
-        bool plain = !parts.empty();
-        for (std::string& p : parts) {
-            plain = plain && plain_dos_name(p) && !dos::is_device_name(p);
-            p = dos::to_upper(p);
-        }
-        if (plain && (parts[0] == BATCH_NAME || parts[0] == RESULT_NAME)) plain = false;
-        if (plain) {
-            std::string result = place(parts, target);
-            if (!result.empty()) return result;
-        }
-        // A fresh numbered folder is free unless a link of that name stands
-        // at the top; the next number then is.
-        const std::string name = link_name(dos_name_of(host_, target));
-        for (;;) {
-            std::string result = place({"~TW" + std::to_string(++fallbacks_), name}, target);
-            if (!result.empty()) return result;
-        }
-    }
-
-private:
-    // A link fits where no link stands on its way and nothing stands in its
-    // place, unless that is a link to the same file (which is used again).
-    std::string place(const std::vector<std::string>& parts, const std::string& target) {
-        std::string rel;
-        std::vector<std::string> dirs;
-        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-            rel += (i ? "/" : "") + parts[i];
-            if (links_to_.count(rel)) return {};
-            dirs.push_back(rel);
-        }
-        rel += (rel.empty() ? "" : "/") + parts.back();
-        std::string from_root;
-        for (const std::string& p : parts) from_root += (from_root.empty() ? "" : "\\") + p;
-        const std::string dos = dos::on_drive(letter_, from_root);
-        auto existing = links_to_.find(rel);
-        if (existing != links_to_.end()) return existing->second == target ? dos : std::string();
-        if (dirs_.count(rel)) return {};
-        dirs_.insert(dirs.begin(), dirs.end());
-        links_to_[rel] = target;
-        links_->push_back({dos, folder_ + "/" + rel, target});
-        return dos;
-    }
-
-    const Host& host_;
-    std::string folder_;
-    char letter_;
-    std::vector<Link>* links_;
-    std::map<std::string, std::string> links_to_;  // by path in the folder: the file it leads to
-    std::set<std::string> dirs_;                   // folders on the way to links
-    int fallbacks_ = 0;
-};
-
-// DOSBox's shell acts on <, > and | outside double quotes, and a line end
-// would split the batch line: a tail holding them cannot reach the program
-// as given.
-bool shell_safe(const std::string& tail) {
-    bool quoted = false;
-    for (char c : tail) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) return false;
-        if (c == '"') quoted = !quoted;
-        if (!quoted && (c == '<' || c == '>' || c == '|')) return false;
-    }
-    return true;
-}
-
-// A batch line's text: '%' would start a batch variable.
-std::string batch_text(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '%') out += '%';
-    }
-    return out;
-}
-
-std::string batch_file(const Request& request, const std::string& program, const std::string& tail,
-                       char spare) {
-    std::string result = dos::on_drive(spare, RESULT_NAME);
-    std::ostringstream b;
-    b << "@ECHO OFF\r\n";
-    b << request.drive << ":\r\n";
-    b << "CD \\" << batch_text(request.cwd) << "\r\n";
-    b << "IF NOT EXIST " << batch_text(program) << " GOTO NOPROG\r\n";
-    b << "ECHO " << STARTED << ">" << result << "\r\n";
-    b << batch_text(program) << batch_text(tail) << "\r\n";
-    // IF ERRORLEVEL n holds for every level of n and above, so test from the
-    // top. Each ECHO stands alone after its label: DOSBox opens a line's
-    // redirection even when an IF on that line is false.
-    for (int n = 255; n >= 1; --n) b << "IF ERRORLEVEL " << n << " GOTO L" << n << "\r\n";
-    b << "ECHO 0>" << result << "\r\n";
-    b << "GOTO END\r\n";
-    for (int n = 255; n >= 1; --n) {
-        b << ":L" << n << "\r\n";
-        b << "ECHO " << n << ">" << result << "\r\n";
-        b << "GOTO END\r\n";
-    }
-    b << ":NOPROG\r\n";
-    b << "ECHO " << MISSING << ">" << result << "\r\n";
-    b << ":END\r\n";
-    return b.str();
-}
-
-// A host call that failed: its errno and path.
-struct HostFailure {
-    int error = 0;
-    std::string path;
-};
-
-bool failed_at(const std::string& path, HostFailure* why) {
+bool failed_at(const std::string& path, host_fs::Failure* why) {
     why->error = errno != 0 ? errno : EIO;
     why->path = path;
     return false;
@@ -392,7 +177,7 @@ std::string inside(const RunFolder& run, const std::string& path) { return path.
 // one name at a time without following a link, each made when missing
 // (with make); -1 with *why set when that fails. *name gets the entry's
 // own name.
-int open_parent(const RunFolder& run, const std::string& rel, bool make, std::string* name, HostFailure* why) {
+int open_parent(const RunFolder& run, const std::string& rel, bool make, std::string* name, host_fs::Failure* why) {
     int dir = ::fcntl(run.fd, F_DUPFD_CLOEXEC, 0);
     if (dir < 0) {
         failed_at(run.path, why);
@@ -423,7 +208,7 @@ int open_parent(const RunFolder& run, const std::string& rel, bool make, std::st
 
 // A new file with exactly `content` (never through a link, never over
 // another); its close is checked too, as a full disk may only show there.
-bool write_file(const RunFolder& run, const std::string& path, const std::string& content, HostFailure* why) {
+bool write_file(const RunFolder& run, const std::string& path, const std::string& content, host_fs::Failure* why) {
     std::string name;
     const Fd dir(open_parent(run, inside(run, path), true, &name, why));
     if (dir.fd < 0) return false;
@@ -448,7 +233,7 @@ bool write_file(const RunFolder& run, const std::string& path, const std::string
 // step relative to its descriptor, and the result file as it stands before
 // DOSBox runs: the room the batch's last write needs is taken now, when a
 // full disk can still stop the run.
-bool make(const RunFolder& run, const Plan& plan, HostFailure* why) {
+bool make(const RunFolder& run, const Plan& plan, host_fs::Failure* why) {
     for (const Mount& m : plan.mounts) {
         std::string name;
         const Fd dir(open_parent(run, inside(run, m.folder), true, &name, why));
@@ -464,11 +249,11 @@ bool make(const RunFolder& run, const Plan& plan, HostFailure* why) {
         if (::symlinkat(l.target.c_str(), dir.fd, name.c_str()) != 0) return failed_at(l.file, why);
     }
     return write_file(run, plan.batch_file, plan.batch, why) &&
-           write_file(run, plan.result_file, std::string(READY) + "\r\n", why);
+           write_file(run, plan.result_file, plan.result_as_made, why);
 }
 
 // The result file's text; false with *why set when it cannot be read.
-bool read_result(const RunFolder& run, const std::string& path, std::string* text, HostFailure* why) {
+bool read_result(const RunFolder& run, const std::string& path, std::string* text, host_fs::Failure* why) {
     std::string name;
     const Fd dir(open_parent(run, inside(run, path), false, &name, why));
     if (dir.fd < 0) return false;
@@ -490,27 +275,27 @@ bool read_result(const RunFolder& run, const std::string& path, std::string* tex
     return true;
 }
 
-Outcome failure(int dos_error, std::string reason = {}) { return {-1, dos_error, std::move(reason), 0, {}, {}}; }
-
-Outcome host_failure(const HostFailure& why, std::string reason = {}) {
-    return {-1, dos::error_from_errno(why.error), std::move(reason), why.error, why.path, {}};
+Outcome host_failure(const host_fs::Failure& why, std::string reason = {}) {
+    Outcome o = failed_run(dos::error_from_errno(why.error), std::move(reason));
+    o.host = why;
+    return o;
 }
 
-}  // namespace
-
-namespace {
-
-// True when `name` is in the listing of `folder` and another entry there has
-// the same name when case is ignored; false with host->error set when the
-// folder cannot be listed.
-bool has_case_twin(const std::string& folder, const std::string& name, Host* host) {
+// The listing of `folder`; null with host->failure set when it cannot be
+// read.
+std::shared_ptr<const host_fs::Listing> listing_of(const std::string& folder, Host* host) {
     host_fs::Failure why;
     std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(folder, &why);
-    if (!listing) {
-        host->error = why.error != 0 ? why.error : EIO;
-        host->error_path = why.path.empty() ? folder : why.path;
-        return false;
-    }
+    if (!listing) host->failure = {why.error != 0 ? why.error : EIO, why.path.empty() ? folder : why.path};
+    return listing;
+}
+
+// True when `name` is in the listing of `folder` and another entry there has
+// the same name when case is ignored; false with host->failure set when the
+// folder cannot be listed.
+bool has_case_twin(const std::string& folder, const std::string& name, Host* host) {
+    std::shared_ptr<const host_fs::Listing> listing = listing_of(folder, host);
+    if (!listing) return false;
     const std::string upper = dos::to_upper(name);
     for (const host_fs::Name& e : listing->names()) {
         if (e.host_name != name && dos::to_upper(e.host_name) == upper) return true;
@@ -539,117 +324,24 @@ Host look_up(const Request& request, const std::string& folder) {
             // Only a file that is not there is no file; any other failure
             // leaves the plan without an answer.
             if (errno == ENOENT || errno == ENOTDIR) continue;
-            host.error = errno;
-            host.error_path = path;
+            host.failure = {errno, path};
             return host;
         }
         file.regular = S_ISREG(st.st_mode);
         if (!file.regular) continue;
-        host_fs::Failure why;
-        std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(parent_of(path), &why);
-        if (!listing) {
-            host.error = why.error != 0 ? why.error : EIO;
-            host.error_path = why.path.empty() ? parent_of(path) : why.path;
-            return host;
-        }
+        std::shared_ptr<const host_fs::Listing> listing = listing_of(parent_of(path), &host);
+        if (!listing) return host;
         if (const host_fs::Name* e = listing->find_host(path.substr(path.rfind('/') + 1))) file.dos_name = e->dos_name;
         std::vector<std::string> parts;
         if (!parts_below_root(request, path, &parts)) continue;
         std::string at = path;
         for (std::size_t i = parts.size(); i-- > 0 && !file.case_twin;) {
             file.case_twin = has_case_twin(parent_of(at), parts[i], &host);
-            if (host.error != 0) return host;
+            if (host.failure.error != 0) return host;
             at = parent_of(at);
         }
     }
     return host;
-}
-
-Plan plan(const Request& request, const Host& host) {
-    Plan plan;
-    auto failed = [&plan](int error) {
-        plan.dos_error = error;
-        return plan;
-    };
-    // What the host could not tell may be a file DOSBox finds another one for.
-    if (host.error != 0) return failed(dos::error_from_errno(host.error));
-    plan.spare = request.drive == 'Y' ? 'X' : 'Y';
-    const std::string spare_folder = host.folder + "/spare";
-    plan.mounts = {{request.drive, host.folder + "/drive", request.drive_root}, {plan.spare, spare_folder, ""}};
-    plan.batch_file = spare_folder + "/" + BATCH_NAME;
-    plan.result_file = spare_folder + "/" + RESULT_NAME;
-    SpareDrive links(host, spare_folder, plan.spare, &plan.links);
-
-    // The program is named from the current directory; a long host name is
-    // run through a link on the spare drive (the current directory stays).
-    plan.program = request.program;
-    std::string program_name = request.program_host_path.substr(request.program_host_path.rfind('/') + 1);
-    bool plain_program = request.program.find_first_of("\\/:") == std::string::npos &&
-                         trusted_dos_name(program_name) && !file_of(host, request.program_host_path).case_twin &&
-                         dos::to_upper(program_name) == dos::to_upper(request.program);
-    if (!plain_program) {
-        plan.program = links.link("\\~PROG\\" + link_name(dos_name_of(host, request.program_host_path)),
-                                  request.program_host_path);
-    }
-
-    // Path arguments DOSBox would not find as written are linked in.
-    for (std::size_t i = 0; i < request.args.size(); ++i) {
-        std::string arg = request.args[i];
-        std::string target = i < request.host_args.size() ? request.host_args[i] : std::string();
-        if (!target.empty() && file_of(host, target).regular &&
-            !dosbox_reaches(request, arg, target, file_of(host, target))) {
-            arg = links.link(arg, target);
-        }
-        plan.tail += " " + arg;
-    }
-    if (plan.tail.size() > dos::MAX_COMMAND_TAIL) return failed(dos::ERR_NO_MEMORY);
-    if (!shell_safe(plan.tail)) {
-        plan.reason = "DOSBox cannot pass this command tail on unchanged:" + host_text::quoted(plan.tail);
-        return failed(dos::ERR_INVALID_PARAMETER);
-    }
-    plan.batch = batch_file(request, plan.program, plan.tail, plan.spare);
-
-    plan.command = {host.command, "-noconsole"};
-    for (const Mount& m : plan.mounts) {
-        std::string d(1, m.drive);
-        plan.command.insert(plan.command.end(), {"-c", "MOUNT -U " + d, "-c", "MOUNT " + d + " \"" + m.folder + "\""});
-    }
-    // Without CALL the batch file would replace the command line and the
-    // closing EXIT would never run.
-    plan.command.insert(plan.command.end(),
-                        {"-c", "CALL " + dos::on_drive(plan.spare, BATCH_NAME), "-c", "EXIT"});
-    return plan;
-}
-
-Outcome outcome(const Request& request, const Plan& plan, const std::string& result) {
-    // The first word, as a stream reads it.
-    std::size_t start = 0;
-    while (start < result.size() && std::isspace(static_cast<unsigned char>(result[start]))) ++start;
-    std::size_t end = start;
-    while (end < result.size() && !std::isspace(static_cast<unsigned char>(result[end]))) ++end;
-    const std::string word = result.substr(start, end - start);
-    if (word == MISSING) {
-        // Found on the host but not inside DOSBox: a long folder name whose
-        // DOSBox alias differs from ours.
-        return failure(dos::ERR_FILE_NOT_FOUND, "DOSBox does not find " + plan.program + " in " +
-                                                    dos::on_drive(request.drive, request.cwd));
-    }
-    if (!word.empty() && word.size() <= 3 && word.find_first_not_of("0123456789") == std::string::npos) {
-        return {std::stoi(word) & 0xFF, 0, {}, 0, {}, {}};
-    }
-    if (word == READY) return failure(dos::ERR_GENERAL_FAILURE, "DOSBox ended before " + request.program + " did");
-    // The program may have run: what it returned is not known, and is not
-    // to be taken for a program that never ran.
-    const std::string lost = request.program + " was started, but its exit code could not be read back: ";
-    if (word == STARTED) {
-        return failure(dos::ERR_GENERAL_FAILURE, lost + "DOSBox ended before it did, or could not write " +
-                                                     host_text::quoted(plan.result_file));
-    }
-    if (word.empty()) {
-        return failure(dos::ERR_GENERAL_FAILURE,
-                       lost + "DOSBox left " + host_text::quoted(plan.result_file) + " empty (a full disk?)");
-    }
-    return failure(dos::ERR_GENERAL_FAILURE, lost + host_text::quoted(plan.result_file) + " holds no exit code");
 }
 
 namespace {
@@ -657,25 +349,25 @@ namespace {
 Outcome run_in(const Request& request, const RunFolder& run) {
     const std::string& folder = run.path;
     const Host host = look_up(request, folder);
-    if (host.error != 0) return host_failure({host.error, host.error_path});
+    if (host.failure.error != 0) return host_failure(host.failure);
     const Plan p = plan(request, host);
-    if (p.dos_error != 0) return failure(p.dos_error, p.reason);
-    HostFailure why;
+    if (p.dos_error != 0) return failed_run(p.dos_error, p.reason);
+    host_fs::Failure why;
     if (!make(run, p, &why)) return host_failure(why, "DOSBox's temporary folder could not be filled");
 
     std::fflush(nullptr);
     int spawn_errno = 0;
     int status = host_process::run(p.command[0], p.command, "", true, &spawn_errno, true);
     if (status == -1 && spawn_errno != 0) {
-        return failure(dos::ERR_FILE_NOT_FOUND, "cannot start DOSBox (" + host_text::quoted(p.command[0]) + ": " +
-                                                    std::strerror(spawn_errno) +
-                                                    "); install the Debian package dosbox, or name its command "
-                                                    "in TARNWICK_DOSBOX");
+        return failed_run(dos::ERR_FILE_NOT_FOUND, "cannot start DOSBox (" + host_text::quoted(p.command[0]) + ": " +
+                                                       std::strerror(spawn_errno) +
+                                                       "); install the Debian package dosbox, or name its command "
+                                                       "in TARNWICK_DOSBOX");
     }
     if (status == -1) {
-        return failure(dos::ERR_GENERAL_FAILURE, std::string("waiting for DOSBox failed (") + std::strerror(errno) +
-                                                     "): it was stopped, and " + request.program +
-                                                     "'s exit code is not known");
+        return failed_run(dos::ERR_GENERAL_FAILURE, std::string("waiting for DOSBox failed (") + std::strerror(errno) +
+                                                        "): it was stopped, and " + request.program +
+                                                        "'s exit code is not known");
     }
     std::string result;
     if (!read_result(run, p.result_file, &result, &why)) {
@@ -703,7 +395,7 @@ struct Base {
 // True with *base opened when `path` will do; else false with *unsafe set
 // when another user could change it (why, in words), or *error when it
 // could not be looked at.
-bool open_base(const std::string& path, bool sticky, Base* base, std::string* unsafe, HostFailure* error) {
+bool open_base(const std::string& path, bool sticky, Base* base, std::string* unsafe, host_fs::Failure* error) {
     owner_check::SafeFolder walk;
     if (!owner_check::open_safe_folder(path, &walk, sticky)) {
         if (walk.why.empty()) {
@@ -742,7 +434,7 @@ bool g_base_said = false;  // the word on a TMPDIR passed over was given
 // path DOSBox's MOUNT could not take) when nobody else can change it, else a
 // folder of the user's own: $XDG_RUNTIME_DIR, then ~/.cache/tarnwick. *note
 // says, on the first run only, that TMPDIR was passed over and why.
-bool choose_base(Base* base, std::string* note, HostFailure* error) {
+bool choose_base(Base* base, std::string* note, host_fs::Failure* error) {
     const char* tmp = std::getenv("TMPDIR");
     const std::string first = tmp && plain_host_path(tmp) ? tmp : "/tmp";
     std::string unsafe;
@@ -752,7 +444,7 @@ bool choose_base(Base* base, std::string* note, HostFailure* error) {
     for (int place = 0; place < 2; ++place) {
         const std::string own = place == 0 ? (runtime && runtime[0] == '/' ? runtime : "") : home_base();
         std::string own_unsafe;
-        HostFailure own_error;
+        host_fs::Failure own_error;
         if (own.empty() || !open_base(own, false, base, &own_unsafe, &own_error)) continue;
         if (!g_base_said) {
             *note = "TMPDIR " + host_text::quoted(first) + " is passed over: " + unsafe +
@@ -788,7 +480,7 @@ std::string fresh_name() {
 Outcome run(const Request& request) {
     Base base;
     std::string base_note;
-    HostFailure error;
+    host_fs::Failure error;
     if (!choose_base(&base, &base_note, &error)) {
         Outcome o = host_failure(error, "DOSBox's temporary folder could not be made");
         if (error.error == EACCES && !base_note.empty()) o.reason = std::move(base_note);

@@ -1,111 +1,21 @@
 // Running an MS-DOS program (MZ executable or .COM file) under DOSBox.
 // The DOS launch calls this when the program file is not a native executable.
 //
-// A run is planned first, from the request and what the host says of its
-// files, without touching anything (plan); run() then makes what the plan
-// names in a fresh temporary folder, starts DOSBox, and reads the result.
+// A run is planned first (dosbox_plan.h) from the request and what the host
+// says of its files (look_up); run() then makes what the plan names in a
+// fresh temporary folder, starts DOSBox, and reads the result.
 #pragma once
 
-#include <map>
 #include <string>
-#include <vector>
 
 #include "dos_program.h"
+#include "dosbox_plan.h"
 
 namespace dosbox {
-
-struct Request {
-    char drive = 'C';                    // current DOS drive letter
-    std::string drive_root;              // host folder that drive maps to
-    std::string cwd;                     // current directory on it, DOS form, no leading backslash ("" at the root)
-    std::string program;                 // program file as named by the caller ("DOOM.EXE")
-    std::string program_host_path;       // the host file it resolved to
-    std::vector<std::string> args;       // arguments after the first, as given (DOS forms)
-    std::vector<std::string> host_args;  // per argument: the host path it names, or "" when it is no DOS path
-};
-
-// What the host says of a file the request names.
-struct HostFile {
-    bool regular = false;  // a regular file (links followed)
-    std::string dos_name;  // the DOS name its folder lists it under; "" when it is not listed there
-    // Below the current drive's root, its name or that of a folder on its
-    // way is shared with a sibling when case is ignored (MAP.WAD and
-    // map.wad): DOSBox may open either.
-    bool case_twin = false;
-};
-
-// What a plan needs besides the request.
-struct Host {
-    std::string command = "dosbox";          // DOSBox's command, looked up on PATH
-    std::string folder;                      // the run's own empty folder: everything made goes in it
-    std::map<std::string, HostFile> files;   // by host path; a file not here is no regular file
-    // When the host could not say what a file is (a failed stat, a folder
-    // that could not be listed): its errno and the path; nothing may be
-    // planned then, as a file taken for missing would be passed on unlinked.
-    int error = 0;
-    std::string error_path;
-};
 
 // Reads the host: the command from TARNWICK_DOSBOX, and the program's file and
 // every host_args entry. `folder` is taken as it is.
 Host look_up(const Request& request, const std::string& folder);
-
-// A drive DOSBox mounts: the spare drive on a folder made in the run's
-// folder, the current drive through a link there to its host folder, so no
-// user-chosen folder name ever appears on DOSBox's command line.
-struct Mount {
-    char drive = 'C';     // the DOS drive inside DOSBox
-    std::string folder;   // the host folder mounted, inside the run's folder
-    std::string link_to;  // for a link: the host folder it leads to; "" for a folder of its own
-};
-
-// A file DOSBox could not reach as the caller named it (a long name, another
-// drive, a DOS device name such as CON.WAD, a case twin, a name like an
-// alias), given to the program through a link on the spare drive.
-struct Link {
-    std::string dos_path;  // what the program is given: "Y:\DOOM\ADDONS\EVITER~1.WAD"
-    std::string file;      // the link itself: the spare folder's host path for it
-    std::string target;    // the host file it leads to
-};
-
-struct Plan {
-    int dos_error = 0;          // non-zero: the program cannot be run this way (dos::DosError)
-    std::string reason;         // why, when the number alone does not say
-    char spare = 'Y';           // the spare drive's letter
-    std::vector<Mount> mounts;  // the current drive, then the spare drive
-    std::vector<Link> links;    // in the order made; folders on their way are made as needed
-    std::string program;        // the program as the batch names it
-    std::string tail;           // the command tail as the program gets it
-    std::string batch;          // the batch file's text
-    std::string batch_file;     // its host path, in the spare folder
-    std::string result_file;    // host path of the file the batch writes the ERRORLEVEL to
-    std::vector<std::string> command;  // DOSBox's command line, argv[0] included
-};
-
-// The plan for running the request under DOSBox: pure, it reads and makes
-// nothing.
-Plan plan(const Request& request, const Host& host);
-
-// The end of a run: the program's exit code (0-255), or -1 with a DOS error
-// number and, when the number alone would leave the user guessing, the
-// reason in words.
-struct Outcome {
-    int exit_code = -1;
-    int dos_error = 0;
-    std::string reason;
-    // When a host call failed (the run's folder could not be made or filled,
-    // a file could not be looked up, the result could not be read): its
-    // errno and the host path it was about; dos_error is the number for it.
-    int host_errno = 0;
-    std::string host_path;
-    // To be said whatever the result: the run's folder could not be removed
-    // (where it is and why; a later run removes it). "" when it went.
-    std::string note;
-};
-
-// What the result file's text (`result`, "" when there is none) says of the
-// planned run.
-Outcome outcome(const Request& request, const Plan& plan, const std::string& result);
 
 // Runs the program in DOSBox and waits for it; nothing is printed. The run's
 // folder is made as TMPDIR/tarnwick-dosbox-PID-XXXXXX and removed on every

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host_failure.h"
+
 namespace host_fs {
 
 // One entry of a folder as a Listing holds it: views into the listing,
@@ -35,18 +37,12 @@ struct Entry {
     std::uint64_t size = 0;
 };
 
-// Why a folder could not be listed: the errno and the host path it is about
-// (the folder, or an entry in it that could not be examined).
-struct Failure {
-    int error = 0;
-    std::string path;
-};
-
 // The folders and regular files (links followed) of a host folder, in no
 // particular order; sockets, pipes, devices and links to nothing (or to
 // themselves) are left out. A folder that cannot be opened or read to its
 // end, or an entry that cannot be examined, gives no entries and *why (when
-// given) says why: a listing is never silently short.
+// given) says why (the folder, or the entry that could not be examined): a
+// listing is never silently short.
 std::vector<Entry> list(const std::string& folder, Failure* why = nullptr);
 
 // One folder's names, with lookups in logarithmic time. The names live in

@@ -318,9 +318,9 @@ TEST_F(DosDrivesTest, AFolderOnTheWayThatCannotBeListedIsTheHostsErrorNotAMissin
     ::chmod((t / "c/DOOM").c_str(), 0711);
     EXPECT_EQ(as_other_user([&] {
                   const std::string host = dos::host_path("C:\\DOOM\\DOOM.EXE");
-                  const bool said = host.empty() && dos::host_error().err == EACCES &&
+                  const bool said = host.empty() && dos::host_error().error == EACCES &&
                                     dos::host_error().path == t / "c/DOOM";
-                  return said && dos::fopen("C:\\DOOM\\DOOM.EXE", "rb") == nullptr && dos::host_error().err == EACCES;
+                  return said && dos::fopen("C:\\DOOM\\DOOM.EXE", "rb") == nullptr && dos::host_error().error == EACCES;
               }),
               0);
     ::chmod((t / "c/DOOM").c_str(), 0755);

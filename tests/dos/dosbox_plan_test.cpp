@@ -260,8 +260,8 @@ TEST(DosBoxPlan, NamesDosBoxWouldTakeForAnotherFileAreLinkedUnderSafeNames) {
 
 TEST(DosBoxPlan, NothingIsPlannedWhenTheHostCouldNotSay) {
     dosbox::Host h = host();
-    h.error = EIO;
-    h.error_path = "/c/DOOM/ADDONS/PLAIN.WAD";
+    h.failure.error = EIO;
+    h.failure.path = "/c/DOOM/ADDONS/PLAIN.WAD";
     dosbox::Plan p = dosbox::plan(request({"C:\\DOOM\\ADDONS\\PLAIN.WAD"}, {"/c/DOOM/ADDONS/PLAIN.WAD"}), h);
     EXPECT_EQ(p.dos_error, 31);
     EXPECT_TRUE(p.command.empty());
@@ -368,6 +368,8 @@ TEST(DosBoxResult, TheResultFileGivesTheExitCodeOrWhyThereIsNone) {
         EXPECT_EQ(o.dos_error, c.error);
         EXPECT_EQ(o.reason, c.reason);
     }
+    // The result file as the plan has it made, left as it was.
+    EXPECT_EQ(dosbox::outcome(r, p, p.result_as_made).reason, "DOSBox ended before DOOMGA~1.EXE did");
 }
 
 TEST(DosBoxHost, LookUpFindsCaseTwinsBelowTheDrivesRoot) {
@@ -384,7 +386,7 @@ TEST(DosBoxHost, LookUpFindsCaseTwinsBelowTheDrivesRoot) {
     r.drive_root = t / "c";
     r.program_host_path = alone;
     dosbox::Host h = dosbox::look_up(r, "/tmp/run");
-    EXPECT_EQ(h.error, 0);
+    EXPECT_EQ(h.failure.error, 0);
     EXPECT_TRUE(h.files[twin].case_twin);
     EXPECT_FALSE(h.files[alone].case_twin);
     EXPECT_TRUE(h.files[in_twin].case_twin);
@@ -412,7 +414,7 @@ TEST(DosBoxHost, LookUpTellsRegularFilesAndTheirDosNames) {
     // On a drive whose folder is /, case twins are looked for up to it.
     r.drive_root = "/";
     h = dosbox::look_up(r, "/tmp/run");
-    EXPECT_EQ(h.error, 0) << h.error_path;
+    EXPECT_EQ(h.failure.error, 0) << h.failure.path;
     EXPECT_TRUE(h.files[wad].regular);
     // A path the host could not look up (a link to itself on the way) leaves
     // the plan without an answer; it is never taken for no file.
@@ -420,6 +422,6 @@ TEST(DosBoxHost, LookUpTellsRegularFilesAndTheirDosNames) {
     r = request({"a"}, {t / "LOOP/X.WAD"});
     r.program_host_path = plain;
     h = dosbox::look_up(r, "/tmp/run");
-    EXPECT_EQ(h.error, ELOOP);
-    EXPECT_EQ(h.error_path, t / "LOOP/X.WAD");
+    EXPECT_EQ(h.failure.error, ELOOP);
+    EXPECT_EQ(h.failure.path, t / "LOOP/X.WAD");
 }

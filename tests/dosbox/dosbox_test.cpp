@@ -248,7 +248,7 @@ TEST_F(DosBoxTest, AFullTmpdirIsSaidAndLeavesNothing) {
 
     dosbox::Outcome rc = dosbox::run(request({"-skill", "1"}));
     EXPECT_EQ(rc.exit_code, -1);
-    EXPECT_EQ(rc.host_errno, ENOSPC) << rc.host_path << " " << rc.reason;
+    EXPECT_EQ(rc.host.error, ENOSPC) << rc.host.path << " " << rc.reason;
     EXPECT_NE(rc.reason.find("DOSBox's temporary folder could not be "), std::string::npos) << rc.reason;
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(mnt)) left.push_back(e.path().filename());
@@ -267,7 +267,7 @@ TEST_F(DosBoxTest, AFullTmpdirIsSaidAndLeavesNothing) {
         fs::remove(t / "c/DOOM/RAN.TXT");
         rc = dosbox::run(request({"-skill", "1"}));
         if (rc.exit_code == -1) {
-            EXPECT_EQ(rc.host_errno, ENOSPC) << rc.reason;
+            EXPECT_EQ(rc.host.error, ENOSPC) << rc.reason;
             EXPECT_FALSE(fs::exists(t / "c/DOOM/RAN.TXT")) << "the game ran";
             EXPECT_EQ(ran, 0) << "failed with more room than a run that went well";
         } else {

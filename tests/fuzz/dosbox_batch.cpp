@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dos_path.h"
-#include "dosbox.h"
+#include "dosbox_plan.h"
 #include "fuzz_support.h"
 #include "host_text.h"
 
