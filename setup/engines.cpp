@@ -44,6 +44,12 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+bool is_menu_key(const std::vector<std::string>& keys, const std::string& line) {
+    return std::find(keys.begin(), keys.end(), config_key(line)) != keys.end();
+}
+
+}  // namespace
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t from = 0;
@@ -55,12 +61,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     }
     return lines;
 }
-
-bool is_menu_key(const std::vector<std::string>& keys, const std::string& line) {
-    return std::find(keys.begin(), keys.end(), config_key(line)) != keys.end();
-}
-
-}  // namespace
 
 std::string config_key(const std::string& line) {
     std::size_t at = 0;

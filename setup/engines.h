@@ -34,6 +34,9 @@ std::vector<std::string> menu_keys(const EngineTraits& engine);
 
 // A configuration line's key: its first word ("" for a blank line).
 std::string config_key(const std::string& line);
+// The lines of a configuration text, without their line ends; a last line
+// without one counts.
+std::vector<std::string> lines_of(const std::string& text);
 
 // The game's copy of the player's file: every line but those of menu_keys,
 // then "KEY 0" for each of them.

@@ -11,18 +11,6 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
-    return lines;
-}
-
 bool menu_key(const std::vector<std::string>& keys, const std::string& line) {
     for (const std::string& k : keys)
         if (setup::config_key(line) == k) return true;
@@ -39,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string copy = setup::game_copy(player, engine);
     std::vector<std::string> others, own;
-    for (const std::string& l : lines_of(player)) (menu_key(keys, l) ? own : others).push_back(l);
+    for (const std::string& l : setup::lines_of(player)) (menu_key(keys, l) ? own : others).push_back(l);
     std::vector<std::string> copy_others;
     std::size_t zeros = 0;
-    for (const std::string& l : lines_of(copy)) {
+    for (const std::string& l : setup::lines_of(copy)) {
         if (!menu_key(keys, l)) {
             copy_others.push_back(l);
         } else if (l == setup::config_key(l) + " 0") {
@@ -56,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the game saved unchanged goes back as the player's other lines and own ones.
     const std::string back = setup::merged_back(copy, player, engine);
     std::vector<std::string> back_others, back_own;
-    for (const std::string& l : lines_of(back)) (menu_key(keys, l) ? back_own : back_others).push_back(l);
+    for (const std::string& l : setup::lines_of(back)) (menu_key(keys, l) ? back_own : back_others).push_back(l);
     if (back_others != others) __builtin_trap();
     std::vector<std::string> a = own, b = back_own;
     if (a.size() != b.size()) __builtin_trap();
@@ -72,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // A copy whose every line is a key and a value is whole as given.
     bool all_valued = true;
-    for (const std::string& l : lines_of(copy))
+    for (const std::string& l : setup::lines_of(copy))
         if (!setup::config_key(l).empty() && l.find_first_of(" \t\r", l.find(setup::config_key(l))) == std::string::npos)
             all_valued = false;
     if (all_valued && !setup::incomplete(copy, copy).empty()) __builtin_trap();
