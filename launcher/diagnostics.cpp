@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "dos_drives.h"
+#include "dos_path.h"
 #include "host_text.h"
 
 void Explain(const std::string& text, bool after_open_line) {
@@ -71,8 +72,7 @@ std::string Path_Form_Hint(const std::string& given, const char* option) {
         if (!dos.empty()) text += std::string("; on the drive map that folder is ") + dos + ": " + option + "=" + dos;
         return text + ")";
     }
-    const bool drive = given.size() > 2 && given[1] == ':' &&
-                       ((given[0] >= 'A' && given[0] <= 'Z') || (given[0] >= 'a' && given[0] <= 'z'));
+    const bool drive = given.size() > 2 && dos::drive_of(given) != '\0';
     if (drive && given.find_first_of("\\/") == std::string::npos) {
         const bool addons = std::strcmp(option, "AddOns") == 0;
         const std::string example = addons ? "C:\\DOOM\\ADDONS" : "C:\\DOOM";

@@ -45,9 +45,8 @@ namespace {
 
 // The DOS path of DOOM.EXE in the current directory of the current drive.
 std::string Doom_Exe_Here() {
-    const std::string drive(1, static_cast<char>('A' + dos::getdisk()));
-    std::string cur = dos::getcurdir();
-    return drive + ":\\" + cur + (cur.empty() ? "" : "\\") + "DOOM.EXE";
+    const std::string cur = dos::getcurdir();
+    return dos::on_drive(static_cast<char>('A' + dos::getdisk()), cur + (cur.empty() ? "" : "\\") + "DOOM.EXE");
 }
 
 // What makes the DOOM.EXE at `exe` (a DOS path) one another user could
@@ -70,9 +69,7 @@ bool Trust_Shared() {
 // The standard-error line after "Error loading DOOM!  Error Number - ( n )":
 // what was looked for, where, and what to do.
 void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir, bool entered) {
-    const std::string cur = dos::getcurdir();
-    const std::string exe =
-        dos::on_drive(static_cast<char>('A' + dos::getdisk()), cur + (cur.empty() ? "" : "\\") + "DOOM.EXE");
+    const std::string exe = Doom_Exe_Here();
     const std::string host = dos::host_path(exe);
     struct stat st;
     const bool exists = !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);

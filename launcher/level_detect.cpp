@@ -60,10 +60,11 @@ bool Find_Map_Marker(std::FILE* WAD, unsigned* NE, unsigned* NL, int* read_error
         chunk.resize(n * kEntry);
         if (host_fs::read_bytes(WAD, chunk.data(), kEntry * n, read_error) != kEntry * n) return false;
         for (std::size_t i = 0; i < n; ++i) {
-            const unsigned char* name = chunk.data() + i * kEntry + 8;
-            if (name[0] == 'E' && name[2] == 'M' && Menu_Level(name[1], name[3]) && name[4] == '\0') {
-                *NE = name[1];
-                *NL = name[3];
+            const std::string name = wad::read_entry(chunk.data() + i * kEntry).name;
+            if (name.size() == 4 && name[0] == 'E' && name[2] == 'M' &&
+                Menu_Level(static_cast<unsigned char>(name[1]), static_cast<unsigned char>(name[3]))) {
+                *NE = static_cast<unsigned char>(name[1]);
+                *NL = static_cast<unsigned char>(name[3]);
                 return true;
             }
         }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "dos_machine.h"
 #include "dos_path.h"
 #include "host_fs.h"
 
@@ -19,7 +20,7 @@ namespace dos {
 
 namespace {
 
-constexpr int DRIVES = 26;
+constexpr int DRIVES = dos_machine::kDrives;
 
 struct DriveMap {
     bool ready = false;
@@ -51,77 +52,19 @@ std::string canonical_dir(const std::string& path, host_fs::Failure* error) {
     return real.get();
 }
 
-// Host components of `path` below `root`, or false when root does not hold it.
-bool below(const std::string& root, const std::string& path, std::vector<std::string>* parts) {
-    std::string rest;
-    if (root == "/") {
-        rest = path.substr(1);
-    } else if (path == root) {
-        rest.clear();
-    } else if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-               path[root.size()] == '/') {
-        rest = path.substr(root.size() + 1);
-    } else {
-        return false;
-    }
-    parts->clear();
-    std::size_t start = 0;
-    while (start < rest.size()) {
-        std::size_t slash = rest.find('/', start);
-        if (slash == std::string::npos) slash = rest.size();
-        if (slash > start) parts->push_back(rest.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return true;
-}
-
 // The mapped drive whose folder holds the canonical host folder `real` most
 // closely, with the host names of the folders below its root; -1 when no
 // drive holds it.
 int closest_drive(const std::string& real, std::vector<std::string>* parts) {
-    int best = -1;
-    for (int d = 0; d < DRIVES; ++d) {
-        std::vector<std::string> below_root;
-        if (g_map.root[d].empty() || real.empty() || !below(g_map.root[d], real, &below_root)) continue;
-        if (best < 0 || g_map.root[d].size() > g_map.root[best].size()) {
-            best = d;
-            *parts = below_root;
-        }
-    }
-    return best;
-}
-
-// The DOS names of the host folders `parts` below drive's root, appended to
-// `dos_parts` as far as each is a folder that can be listed; true when all are.
-bool dos_names_below(int drive, const std::vector<std::string>& parts, std::vector<std::string>* dos_parts) {
-    std::string host = g_map.root[drive];
-    for (const std::string& part : parts) {
-        std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(host);
-        const host_fs::Name* e = listing ? listing->find_host(part) : nullptr;
-        if (!e || !e->is_dir) return false;
-        dos_parts->emplace_back(e->dos_name);
-        host = host_fs::join(host, part);
-    }
-    return true;
+    return dos_machine::closest_drive(g_map.root, real, parts);
 }
 
 void init_map() {
     g_map = DriveMap{};
     g_map.ready = true;
-    for (int d = 0; d < DRIVES; ++d) {
-        std::string var = std::string("TARNWICK_DRIVE_") + static_cast<char>('A' + d);
-        const char* value = std::getenv(var.c_str());
-        std::string folder;
-        if (value) {
-            folder = value;
-        } else if (d == 2) {
-            const char* home = std::getenv("HOME");
-            folder = home ? home : "";
-        } else if (d == 25) {
-            folder = "/";
-        }
-        g_map.root[d] = canonical_dir(folder, &g_map.root_error[d]);
-    }
+    const dos_machine::Getenv env = dos_machine::process_env();
+    for (int d = 0; d < DRIVES; ++d)
+        g_map.root[d] = canonical_dir(dos_machine::configured_folder(d, env), &g_map.root_error[d]);
 
     // A working folder that cannot be resolved leaves the first mapped drive
     // current, at its root.
@@ -139,7 +82,7 @@ void init_map() {
     }
     g_map.current = best;
     // The working folder in DOS names; stop where a folder cannot be listed.
-    dos_names_below(best, parts, &g_map.cwd[best]);
+    dos_machine::dos_names_below(g_map.root[best], parts, &g_map.cwd[best]);
 }
 
 DriveMap& map() {
@@ -381,8 +324,8 @@ std::string dos_path_of(const std::string& host_folder) {
     host_fs::Failure ignored;
     std::vector<std::string> parts, names;
     const int drive = closest_drive(canonical_dir(host_folder, &ignored), &parts);
-    if (drive < 0 || !dos_names_below(drive, parts, &names)) return {};
-    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + join_dos(names);
+    if (drive < 0 || !dos_machine::dos_names_below(g_map.root[drive], parts, &names)) return {};
+    return dos_machine::dos_path(drive, names);
 }
 
 std::string host_name(const std::string& dos_path) {
@@ -415,32 +358,20 @@ std::FILE* fopen(const std::string& dos_path, const char* mode) {
     bool exists = false;
     if (!walk(parsed, false, &host, nullptr, &exists)) return nullptr;
 
-    // Non-blocking, so that opening a pipe cannot hang before it is refused.
-    int fd;
-    do {
-        fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        set_host_error(errno, host);
-        return nullptr;
-    }
+    // A pipe put in place of the file cannot hang the open before it is refused.
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        set_host_error(err, host);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (S_ISDIR(st.st_mode)) {
+    host_fs::Opening how;
+    const int fd = host_fs::open_regular(AT_FDCWD, host, true, &st, &how);
+    if (fd < 0) {
+        if (how.error != 0) {
+            set_host_error(how.error, host);
+        } else if (S_ISDIR(st.st_mode)) {
             set_host_error(EISDIR, host);
         } else {
             set_last_error(ERR_FILE_NOT_FOUND);
         }
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     std::FILE* f = nullptr;
     if (text) {

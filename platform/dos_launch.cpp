@@ -119,29 +119,20 @@ bool open_program(const std::string& host, ProgramFile* file, Untrusted* untrust
     if (!open_folder_checked(parent_of(file->real_path), &dir, untrusted)) return false;
     const std::string name = file->real_path.substr(file->real_path.rfind('/') + 1);
     // Never waits on a pipe put in its place; never follows a link put there since.
-    file->fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const int open_errno = errno;
+    struct stat st;
+    host_fs::Opening how;
+    file->fd = host_fs::open_regular(dir, name, false, &st, &how);
     ::close(dir);
     if (file->fd < 0) {
-        set_host_error(open_errno, file->real_path);
-        return false;
-    }
-    struct stat st;
-    if (::fstat(file->fd, &st) != 0) {
-        set_host_error(errno, file->real_path);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        fail(ERR_FILE_NOT_FOUND);
+        if (how.error != 0) {
+            set_host_error(how.error, file->real_path);
+        } else {
+            fail(ERR_FILE_NOT_FOUND);
+        }
         return false;
     }
     if (const std::string why = host_fs::others_may_change(st); !why.empty() && untrusted->path.empty())
         *untrusted = {file->real_path, why, owner_check::fix(file->real_path, st, why), false};
-    const int flags = ::fcntl(file->fd, F_GETFL);
-    if (flags < 0 || ::fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        set_host_error(errno, file->real_path);
-        return false;
-    }
     char buf[4] = {};
     std::size_t n = 0;
     for (int interrupted = 0; n < sizeof buf;) {

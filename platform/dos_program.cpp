@@ -1,8 +1,11 @@
 #include "dos_program.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "dos_path.h"
+#include "host_fs.h"
 
 namespace dosbox {
 
@@ -14,13 +17,14 @@ bool is_dos_program(const std::string& name, std::string_view first_bytes) {
 }
 
 bool is_dos_program(const std::string& host_path) {
-    char mz[2] = {0, 0};
-    std::size_t got = 0;
-    if (std::FILE* f = std::fopen(host_path.c_str(), "rb")) {
-        got = std::fread(mz, 1, 2, f);
-        std::fclose(f);
+    std::string first;
+    struct stat st;
+    host_fs::Opening how;
+    if (const int fd = host_fs::open_regular(AT_FDCWD, host_path, true, &st, &how); fd >= 0) {
+        host_fs::read_up_to(fd, 2, &first);
+        ::close(fd);
     }
-    return is_dos_program(host_path, std::string_view(mz, got));
+    return is_dos_program(host_path, std::string_view(first).substr(0, 2));
 }
 
 }  // namespace dosbox

@@ -21,6 +21,7 @@
 #include <ctime>
 
 #include "dos_drives.h"
+#include "dos_machine.h"
 #include "dos_path.h"
 #include "host_fs.h"
 #include "host_process.h"
@@ -32,11 +33,10 @@ namespace dosbox {
 namespace {
 
 const char* const FOLDER_PREFIX = "tarnwick-dosbox-";
+// The most of the result file read: its words are far shorter.
+constexpr std::size_t kResultLimit = 64;
 
-std::string dosbox_command() {
-    const char* env = std::getenv("TARNWICK_DOSBOX");
-    return env && *env ? env : "dosbox";
-}
+std::string dosbox_command() { return dos_machine::dosbox_command(dos_machine::process_env()); }
 
 // Characters that DOSBox's command line takes literally in a mount path.
 bool plain_host_path(const std::string& path) {
@@ -257,23 +257,21 @@ bool read_result(const RunFolder& run, const std::string& path, std::string* tex
     std::string name;
     const Fd dir(open_parent(run, inside(run, path), false, &name, why));
     if (dir.fd < 0) return false;
-    const int fd = ::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return failed_at(path, why);
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        failed_at(path, why);
-        ::close(fd);
-        return false;
+    struct stat st;
+    host_fs::Opening how;
+    const int fd = host_fs::open_regular(dir.fd, name, false, &st, &how);
+    if (fd < 0) {
+        // Anything but a regular file in our own folder is none DOSBox wrote.
+        errno = how.error != 0 ? how.error : EINVAL;
+        return failed_at(path, why);
     }
-    char buf[64];
-    int err = 0;
-    const std::size_t n = host_fs::read_bytes(f, buf, sizeof buf, &err);
-    std::fclose(f);
+    const int err = host_fs::read_up_to(fd, kResultLimit, text);
+    ::close(fd);
     if (err != 0) {
         errno = err;
         return failed_at(path, why);
     }
-    text->assign(buf, n);
+    if (text->size() > kResultLimit) text->resize(kResultLimit);
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -352,6 +353,51 @@ std::shared_ptr<const Listing> cached_list(const std::string& folder, Failure* w
 }
 
 std::uint64_t folder_reads() { return g_reads; }
+
+int open_regular(int dir_fd, const std::string& name, bool follow_link, struct stat* st, Opening* how) {
+    *how = Opening{};
+    int fd;
+    // Flags the compiler sees as constants: a fortified openat with others
+    // goes by another name.
+    do {
+        fd = follow_link ? ::openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)
+                         : ::openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        how->error = errno;
+        return -1;
+    }
+    if (::fstat(fd, st) != 0) {
+        *how = Opening{errno, true};
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        *how = Opening{errno, true};
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int read_up_to(int fd, std::size_t limit, std::string* text) {
+    text->clear();
+    const std::size_t most = limit == SIZE_MAX ? limit : limit + 1;
+    char buf[16 * 1024];
+    while (text->size() < most) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, most - text->size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        text->append(buf, static_cast<std::size_t>(n));
+    }
+    return 0;
+}
 
 std::size_t read_bytes(std::FILE* f, void* buf, std::size_t n, int* error) {
     auto* at = static_cast<unsigned char*>(buf);

@@ -130,6 +130,25 @@ CacheInputs host_cache_inputs();
 // Puts `inputs` in force and empties the cache.
 void set_cache_inputs(CacheInputs inputs);
 
+// How open_regular ended when it gave no descriptor.
+struct Opening {
+    int error = 0;           // errno of the call that failed; 0 when none did
+    bool examining = false;  // that call came after the open (fstat, fcntl)
+};
+// Opens `name` for reading, relative to the folder `dir_fd` (AT_FDCWD: a
+// path as it stands), as a regular file only: the open never waits on a
+// pipe or device put in its place (O_NONBLOCK, taken off once fstat shows a
+// regular file). A link in the name's last part is followed only when
+// `follow_link` (else ELOOP). The descriptor (close-on-exec) with *st its
+// status; -1 when the host refused (how->error), or when no regular file
+// stands there (how->error 0; *st says what does).
+int open_regular(int dir_fd, const std::string& name, bool follow_link, struct stat* st, Opening* how);
+
+// Reads `fd` to its end, or until more than `limit` bytes are read (then
+// *text holds limit + 1 of them): 0, or the errno of a read that failed,
+// with what came before it in *text. Interruptions are read through.
+int read_up_to(int fd, std::size_t limit, std::string* text);
+
 // fread of up to `n` bytes that tells a read error from the end of the file:
 // interruptions (EINTR) are read through, up to ten in a row without progress;
 // on any other error *error gets its errno (when it holds none yet) and the

@@ -54,21 +54,14 @@ std::string write(const std::string& folder, const std::vector<Record>& records)
 }
 
 std::string read_start(const std::string& folder, const std::string& name, std::size_t count) {
-    const int fd = ::open(host_fs::join(folder, name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return {};
-    std::string bytes(count, '\0');
-    std::size_t got = 0;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        while (got < count) {
-            const ssize_t n = ::read(fd, &bytes[got], count - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-    }
+    host_fs::Opening how;
+    const int fd = host_fs::open_regular(AT_FDCWD, host_fs::join(folder, name), true, &st, &how);
+    if (fd < 0) return {};
+    std::string bytes;
+    host_fs::read_up_to(fd, count, &bytes);
     ::close(fd);
-    bytes.resize(got);
+    if (bytes.size() > count) bytes.resize(count);
     return bytes;
 }
 

@@ -264,33 +264,24 @@ std::string examine(const Folder& dir, const std::string& name, std::size_t limi
         out->kind = Existing::Other;
         return {};
     }
-    // O_NONBLOCK: should a pipe or device take the file's place meanwhile, the
-    // open does not wait on it, and fstat tells it apart.
-    int fd;
-    do {
-        fd = ::openat(dir.fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    // Should a pipe or device take the file's place meanwhile, the open does
+    // not wait on it, and its status tells it apart.
+    struct stat st;
+    host_fs::Opening how;
+    const int fd = host_fs::open_regular(dir.fd.get(), name, false, &st, &how);
     if (fd < 0) {
-        if (errno == ELOOP || errno == ENXIO) return changed_meanwhile(dir, name);
-        return failed("cannot open", host_fs::join(dir.path, name), errno);
+        if (how.examining) return failed("cannot examine", host_fs::join(dir.path, name), how.error);
+        if (how.error == 0 || how.error == ELOOP || how.error == ENXIO) return changed_meanwhile(dir, name);
+        return failed("cannot open", host_fs::join(dir.path, name), how.error);
     }
     out->fd = Fd(fd);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return failed("cannot examine", host_fs::join(dir.path, name), errno);
-    if (!S_ISREG(st.st_mode) || !same_file(st, out->st)) return changed_meanwhile(dir, name);
+    if (!same_file(st, out->st)) return changed_meanwhile(dir, name);
     out->st = st;
     out->kind = Existing::File;
-    std::string text(limit + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, &text[got], text.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failed("cannot read", host_fs::join(dir.path, name), errno);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    std::string text;
+    if (const int e = host_fs::read_up_to(fd, limit, &text); e != 0)
+        return failed("cannot read", host_fs::join(dir.path, name), e);
+    const std::size_t got = text.size();
     out->whole = got <= limit;
     text.resize(out->whole ? got : limit);
     out->text = std::move(text);

@@ -9,6 +9,13 @@ std::uint32_t le32(const unsigned char* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+Entry read_entry(const unsigned char* bytes) {
+    const unsigned char* name = bytes + 8;
+    std::size_t length = 0;
+    while (length < 8 && name[length] != 0) ++length;
+    return Entry{le32(bytes), le32(bytes + 4), std::string(reinterpret_cast<const char*>(name), length)};
+}
+
 std::optional<Header> read_header(const unsigned char* bytes, std::size_t length, std::uint64_t file_size) {
     if (length < kHeaderBytes) return std::nullopt;
     Kind kind;

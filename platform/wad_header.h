@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace wad {
 
@@ -29,6 +30,17 @@ struct Header {
 // "PWAD", there are at most kMaxLumps lumps, and the directory starts after
 // the header, below 2^31 (the fields are signed), and ends inside the file.
 std::optional<Header> read_header(const unsigned char* bytes, std::size_t length, std::uint64_t file_size);
+
+// One directory entry: where its lump lies and its name as stored, the
+// 8 bytes up to the first NUL with their case kept (the engines upper-case
+// it when they look a lump up).
+struct Entry {
+    std::uint32_t offset;
+    std::uint32_t size;
+    std::string name;
+};
+// The entry in the kEntryBytes bytes at `bytes`.
+Entry read_entry(const unsigned char* bytes);
 
 // A little-endian 32-bit field.
 std::uint32_t le32(const unsigned char* p);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
@@ -167,20 +167,21 @@ std::string start_menu_beside(const std::string& menu, std::string* error) {
     return {};
 }
 
-bool same_dos_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-// Host names in a listing that the menu takes for `name` (DOS lookups ignore case).
+// Host names among a folder's `names` that the menu takes for `name`: the
+// one its lookup (host_fs::Listing::find) answers, then each that would
+// answer once those before it were gone (its case twins).
 std::vector<std::string> named_like(const std::vector<std::string>& names, const std::string& name) {
     std::vector<std::string> found;
-    for (const std::string& n : names)
-        if (same_dos_name(n, name)) found.push_back(n);
-    return found;
+    std::vector<std::string> left = names;
+    for (;;) {
+        host_fs::Listing::Entries entries;
+        for (const std::string& n : left) entries.add(n, false);
+        const host_fs::Listing listing(std::move(entries));
+        const host_fs::Name* e = listing.find(name);
+        if (e == nullptr) return found;
+        found.emplace_back(e->host_name);
+        left.erase(std::find(left.begin(), left.end(), found.back()));
+    }
 }
 
 // The largest file read to see whether it is one of ours; ours are far smaller.
@@ -321,9 +322,7 @@ std::string original_game(const fs::path& folder, std::string* error) {
 
 // Whether the DOSBox the menu would start (TARNWICK_DOSBOX, else dosbox on PATH) is there.
 bool dosbox_installed(const Getenv& env) {
-    std::string command = env("TARNWICK_DOSBOX").value_or("");
-    if (command.empty()) command = "dosbox";
-    return !named_engine(command, path_dirs(env)).empty();
+    return !named_engine(dos_machine::dosbox_command(env), path_dirs(env)).empty();
 }
 
 // The engine: the one named, else the first found (all found in *found).
@@ -508,233 +507,292 @@ int run(const std::vector<std::string>& args, const Getenv& env, const SystemPla
 
 namespace {
 
-int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlaces& system, const Beside& beside,
-                std::vector<std::string>* done) {
-    const std::string& menu = beside.menu;
-    const std::string home = env("HOME").value_or("");
-    if (home.empty() && (o.folder.empty() || o.desktop)) return fail(s, "HOME is not set; name the FOLDER");
+// What one run works out, step by step, and what it then writes. The
+// targets point at the folders here, so it stays where it was made.
+struct Run {
+    const Streams& s;
+    Options o;
+    const Getenv& env;
+    const SystemPlaces& system;
+    const Beside& beside;
+    std::string home;
+    // The folder as given (the menu's DOS path keeps the way it was named
+    // inside the home), and resolved once: the folder written and printed.
+    fs::path given_folder, folder_path;
 
-    // Resolved once: the folder written and the folder printed.
-    const fs::path given_folder = o.folder.empty() ? fs::path(home) / "DOOM" : fs::path(o.folder);
-    const fs::path folder_path = real_folder(given_folder);
-    // Run without a FOLDER in the original game's own folder: the player most
-    // likely meant that one.
-    if (o.folder.empty()) {
-        std::error_code ec;
-        const fs::path here = fs::current_path(ec);
-        std::string unread;
-        if (!ec && here != folder_path && !original_game(here, &unread).empty())
-            s.err << "tarnwick-setup: note: this folder, " << host_text::quoted(here.string())
-                  << ", holds the MS-DOS game's DOOM.EXE; this run makes " << host_text::quoted(folder_path.string())
-                  << ". To set up the menu for that game: tarnwick-setup .\n";
-    }
-
-    // The original game's DOOM.EXE stays as it is; otherwise a shim for an
-    // engine and an IWAD replaces DOOM.EXE.
-    std::string why;
-    const std::string dos_game = original_game(folder_path, &why);
-    if (!why.empty()) return fail(s, why);
+    // The game: the MS-DOS game's own DOOM.EXE, or an engine and an IWAD.
+    std::string dos_game;
     std::vector<std::string> engines, iwads, skipped_iwads;
     std::string engine, iwad;
     // A re-run keeps what the folder's DOOM.EXE names while it is installed.
     std::string kept_engine, kept_iwad, gone;
-    if (dos_game.empty()) {
-        if (std::string e = kept_choice(folder_path, env, system, &kept_engine, &kept_iwad, &gone); !e.empty())
-            return fail(s, e);
-        if (o.engine.empty() && !kept_engine.empty()) o.engine = kept_engine;
-        if (o.iwad.empty() && !kept_iwad.empty()) o.iwad = kept_iwad;
-        if (!beside.self_error.empty()) return fail(s, beside.self_error);
-        if (beside.runner.empty())
-            return fail(s, "tarnwick-engine, which DOOM.EXE runs, is not installed beside tarnwick-setup; "
-                           "reinstall the package");
-    }
-    if (!dos_game.empty()) {
-        if (!o.engine.empty() || !o.iwad.empty())
-            s.err << "tarnwick-setup: --engine and --iwad are not used: "
-                  << host_text::quoted((folder_path / dos_game).string())
-                  << " is the MS-DOS game's own, and it is kept\n";
-    } else {
-        if (int rc = choose_engine(s, o, engine_dirs(env, system), &engines, &engine); rc != 0) return rc;
-        if (int rc = choose_iwad(s, o, env, system, &iwads, &skipped_iwads, &iwad); rc != 0) return rc;
-    }
 
-    // An installed menu has start-menu beside it, which keeps the terminal
-    // open when the menu ends with an error; else the menu itself.
-    std::string program = menu.empty() ? "tarnwick" : menu;
-    std::string option;
+    // What the desktop entry starts, and whether one is made.
+    std::string program, option;
+    bool desktop = false;
+
+    bool folder_made = false;
+    Folder folder;
+    std::string doom_dir;
+    std::vector<std::string> names;
+    std::string addons_name = "ADDONS";
+    bool addons_made = true;
+    Folder apps;
+    std::vector<std::string> app_names;
+    std::vector<Target> targets;
+    // Every refusal is said before anything is written.
+    std::vector<std::string> refusals;
+    std::vector<std::string> kept;  // files replaced, kept under these names
+};
+
+// Run without a FOLDER in the original game's own folder: the player most
+// likely meant that one.
+void note_game_here(const Run& r) {
+    if (!r.o.folder.empty()) return;
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    std::string unread;
+    if (!ec && here != r.folder_path && !original_game(here, &unread).empty())
+        r.s.err << "tarnwick-setup: note: this folder, " << host_text::quoted(here.string())
+                << ", holds the MS-DOS game's DOOM.EXE; this run makes " << host_text::quoted(r.folder_path.string())
+                << ". To set up the menu for that game: tarnwick-setup .\n";
+}
+
+// The original game's DOOM.EXE stays as it is; otherwise a shim for an
+// engine and an IWAD replaces DOOM.EXE.
+int choose_game(Run& r) {
+    const Streams& s = r.s;
+    std::string why;
+    r.dos_game = original_game(r.folder_path, &why);
+    if (!why.empty()) return fail(s, why);
+    if (!r.dos_game.empty()) {
+        if (!r.o.engine.empty() || !r.o.iwad.empty())
+            s.err << "tarnwick-setup: --engine and --iwad are not used: "
+                  << host_text::quoted((r.folder_path / r.dos_game).string())
+                  << " is the MS-DOS game's own, and it is kept\n";
+        return 0;
+    }
+    if (std::string e = kept_choice(r.folder_path, r.env, r.system, &r.kept_engine, &r.kept_iwad, &r.gone); !e.empty())
+        return fail(s, e);
+    if (r.o.engine.empty() && !r.kept_engine.empty()) r.o.engine = r.kept_engine;
+    if (r.o.iwad.empty() && !r.kept_iwad.empty()) r.o.iwad = r.kept_iwad;
+    if (!r.beside.self_error.empty()) return fail(s, r.beside.self_error);
+    if (r.beside.runner.empty())
+        return fail(s, "tarnwick-engine, which DOOM.EXE runs, is not installed beside tarnwick-setup; "
+                       "reinstall the package");
+    if (int rc = choose_engine(s, r.o, engine_dirs(r.env, r.system), &r.engines, &r.engine); rc != 0) return rc;
+    return choose_iwad(s, r.o, r.env, r.system, &r.iwads, &r.skipped_iwads, &r.iwad);
+}
+
+// What the desktop entry starts: an installed menu has start-menu beside
+// it, which keeps the terminal open when the menu ends with an error; else
+// the menu itself. A name a desktop entry cannot hold: the rest is made,
+// without the entry.
+int choose_desktop(Run& r) {
+    const std::string& menu = r.beside.menu;
+    r.program = menu.empty() ? "tarnwick" : menu;
     std::string start_error;
     if (const std::string start = start_menu_beside(menu, &start_error); !start.empty()) {
-        program = start;
-        option = "--here";
+        r.program = start;
+        r.option = "--here";
     }
-    if (o.desktop && !start_error.empty()) return fail(s, start_error);
-    // A name a desktop entry cannot hold: the rest is made, without the entry.
-    bool desktop = o.desktop;
-    if (desktop) {
-        if (!beside.self_error.empty()) return fail(s, beside.self_error);
-        for (const std::string& text : {folder_path.string(), program})
-            if (std::string p = desktop_problem(text); !p.empty() && desktop) {
-                s.err << "tarnwick-setup: " << p << "; no desktop entry made\n";
-                desktop = false;
-            }
-    }
+    if (r.o.desktop && !start_error.empty()) return fail(r.s, start_error);
+    r.desktop = r.o.desktop;
+    if (!r.desktop) return 0;
+    if (!r.beside.self_error.empty()) return fail(r.s, r.beside.self_error);
+    for (const std::string& text : {r.folder_path.string(), r.program})
+        if (std::string p = desktop_problem(text); !p.empty() && r.desktop) {
+            r.s.err << "tarnwick-setup: " << p << "; no desktop entry made\n";
+            r.desktop = false;
+        }
+    return 0;
+}
 
-    // The folder, and every folder on the way from /.
-    bool folder_made = false;
-    if (std::string r = check_before_making(folder_path, o.force, "DOOM.EXE"); !r.empty()) return fail(s, r);
-    if (std::string e = make_folders(folder_path.string(), &folder_made); !e.empty()) return fail(s, e);
-    Folder folder;
-    if (std::string e = open_checked(folder_path.string(), o.force, "DOOM.EXE", &folder); !e.empty()) {
-        if (folder_made) ::rmdir(folder_path.c_str());
+// The DOOM folder, and every folder on the way from /: made if need be,
+// opened, its DOS path and its names.
+int open_doom_folder(Run& r) {
+    const Streams& s = r.s;
+    if (std::string e = check_before_making(r.folder_path, r.o.force, "DOOM.EXE"); !e.empty()) return fail(s, e);
+    if (std::string e = make_folders(r.folder_path.string(), &r.folder_made); !e.empty()) return fail(s, e);
+    if (std::string e = open_checked(r.folder_path.string(), r.o.force, "DOOM.EXE", &r.folder); !e.empty()) {
+        if (r.folder_made) ::rmdir(r.folder_path.c_str());
         return fail(s, e);
     }
     // What an earlier run that died left there.
-    remove_leftovers(folder);
+    remove_leftovers(r.folder);
+    std::string why;
     // The menu's DOS path keeps the way the folder was named inside the home.
-    const std::string doom_dir = dos_path_of(given_folder.string(), home, &why);
-    if (doom_dir.empty()) return fail(s, why);
-    std::vector<std::string> names;
-    if (std::string e = list_names(folder, &names); !e.empty()) return fail(s, e);
+    r.doom_dir = dos_path_of(r.given_folder.string(), r.home, &why);
+    if (r.doom_dir.empty()) return fail(s, why);
+    if (std::string e = list_names(r.folder, &r.names); !e.empty()) return fail(s, e);
+    return 0;
+}
 
-    // Every refusal is said before anything is written.
-    std::vector<std::string> refusals;
-
-    // ADDONS, or a folder the menu takes for it (a link to one will do).
-    std::string addons_name = "ADDONS";
-    bool addons_made = true;
-    for (const std::string& n : named_like(names, addons_name)) {
+// ADDONS, or a folder the menu takes for it (a link to one will do).
+int find_addons(Run& r) {
+    for (const std::string& n : named_like(r.names, r.addons_name)) {
         struct stat st;
-        if (::fstatat(folder.fd.get(), n.c_str(), &st, 0) != 0) {
+        if (::fstatat(r.folder.fd.get(), n.c_str(), &st, 0) != 0) {
             if (errno == ENOENT) continue;
-            return fail(s, "cannot examine " + shown(folder, n) + ": " + std::strerror(errno));
+            return fail(r.s, "cannot examine " + shown(r.folder, n) + ": " + std::strerror(errno));
         }
         if (!S_ISDIR(st.st_mode)) {
-            refusals.push_back(shown(folder, n) + " is no folder; move it away first");
+            r.refusals.push_back(shown(r.folder, n) + " is no folder; move it away first");
             continue;
         }
-        if (const std::string u = host_fs::others_may_change(st); !u.empty() && !o.force)
-            refusals.push_back(shown(folder, n) + " " + u + ": another user could change the add-ons in it. "
-                               "Refused (--force uses it anyway)");
-        addons_name = n;
-        addons_made = false;
+        if (const std::string u = host_fs::others_may_change(st); !u.empty() && !r.o.force)
+            r.refusals.push_back(shown(r.folder, n) + " " + u + ": another user could change the add-ons in it. "
+                                 "Refused (--force uses it anyway)");
+        // The one the menu takes, its lookup's answer, comes first.
+        if (r.addons_made) r.addons_name = n;
+        r.addons_made = false;
     }
+    return 0;
+}
 
-    std::vector<Target> targets;
-    targets.push_back({&folder, "TARNWICK.INI", ini_text(doom_dir, doom_dir + "\\ADDONS"), 0644, {}, {}});
-    if (dos_game.empty()) {
-        targets.push_back({&folder, "DOOM.EXE", shim_text(beside.runner, engine, iwad), 0755, {}, {}});
-    } else if (!o.force) {
+// The files to write (TARNWICK.INI, DOOM.EXE, the desktop entry) and what
+// stands at their names now.
+int plan_targets(Run& r) {
+    const Streams& s = r.s;
+    r.targets.push_back({&r.folder, "TARNWICK.INI", ini_text(r.doom_dir, r.doom_dir + "\\ADDONS"), 0644, {}, {}});
+    if (r.dos_game.empty()) {
+        r.targets.push_back({&r.folder, "DOOM.EXE", shim_text(r.beside.runner, r.engine, r.iwad), 0755, {}, {}});
+    } else if (!r.o.force) {
         // The game kept must be one nobody else can change either.
         struct stat st;
-        if (::fstatat(folder.fd.get(), dos_game.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return fail(s, "cannot examine " + shown(folder, dos_game) + ": " + std::strerror(errno));
+        if (::fstatat(r.folder.fd.get(), r.dos_game.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return fail(s, "cannot examine " + shown(r.folder, r.dos_game) + ": " + std::strerror(errno));
         if (const std::string u = host_fs::others_may_change(st); !u.empty())
-            refusals.push_back(shown(folder, dos_game) + " " + u + ": another user could change it and have it run "
-                               "as you. Refused (--force uses it anyway)");
+            r.refusals.push_back(shown(r.folder, r.dos_game) + " " + u +
+                                 ": another user could change it and have it run as you. Refused (--force uses it "
+                                 "anyway)");
     }
-    Folder apps;
-    if (desktop) {
+    if (r.desktop) {
         // A relative XDG_DATA_HOME is ignored, as the XDG rules say.
-        const auto data_home = env("XDG_DATA_HOME");
+        const auto data_home = r.env("XDG_DATA_HOME");
         const fs::path apps_path = real_folder(
             (data_home && !data_home->empty() && (*data_home)[0] == '/' ? fs::path(*data_home)
-                                                                         : fs::path(home) / ".local/share") /
+                                                                         : fs::path(r.home) / ".local/share") /
             "applications");
         bool made = false;
-        if (std::string r = check_before_making(apps_path, o.force, "a desktop entry"); !r.empty()) return fail(s, r);
+        if (std::string e = check_before_making(apps_path, r.o.force, "a desktop entry"); !e.empty()) return fail(s, e);
         if (std::string e = make_folders(apps_path.string(), &made); !e.empty()) return fail(s, e);
-        if (std::string e = open_checked(apps_path.string(), o.force, "a desktop entry", &apps); !e.empty())
+        if (std::string e = open_checked(apps_path.string(), r.o.force, "a desktop entry", &r.apps); !e.empty())
             return fail(s, e);
-        remove_leftovers(apps);
-        targets.push_back({&apps, desktop_file_name(folder_path.string(), home),
-                           desktop_text(folder_path.string(), program, "tarnwick", option), 0644, {}, {}});
+        remove_leftovers(r.apps);
+        r.targets.push_back({&r.apps, desktop_file_name(r.folder_path.string(), r.home),
+                             desktop_text(r.folder_path.string(), r.program, "tarnwick", r.option), 0644, {}, {}});
+        if (std::string e = list_names(r.apps, &r.app_names); !e.empty()) return fail(s, e);
     }
-    std::vector<std::string> app_names;
-    if (desktop)
-        if (std::string e = list_names(apps, &app_names); !e.empty()) return fail(s, e);
-    for (Target& t : targets) {
-        if (std::string e = look(&t, t.folder == &apps ? app_names : names); !e.empty()) return fail(s, e);
-        for (const Existing* e : {&t.at_name}) {
-            if (std::string r = refusal(*t.folder, *e, o.force); !r.empty()) refusals.push_back(r);
-        }
-        for (const Existing& e : t.variants)
-            if (std::string r = refusal(*t.folder, e, o.force); !r.empty()) refusals.push_back(r);
-    }
-    if (!refusals.empty()) {
-        for (const std::string& r : refusals) fail(s, r);
-        if (folder_made) ::rmdir(folder_path.c_str());
-        return 1;
-    }
+    for (Target& t : r.targets)
+        if (std::string e = look(&t, t.folder == &r.apps ? r.app_names : r.names); !e.empty()) return fail(s, e);
+    return 0;
+}
 
-    if (addons_made) {
-        if (std::string e = make_folder(folder, addons_name); !e.empty()) return fail_after(s, *done, e);
-        done->push_back(shown(folder, addons_name));
+// Every file in the way that may not be replaced, said at once; then the run
+// ends with nothing written (a folder it made only just goes again).
+int say_refusals(Run& r) {
+    for (const Target& t : r.targets) {
+        if (std::string e = refusal(*t.folder, t.at_name, r.o.force); !e.empty()) r.refusals.push_back(e);
+        for (const Existing& v : t.variants)
+            if (std::string e = refusal(*t.folder, v, r.o.force); !e.empty()) r.refusals.push_back(e);
     }
-    std::vector<std::string> kept;
-    for (Target& t : targets) {
+    if (r.refusals.empty()) return 0;
+    for (const std::string& e : r.refusals) fail(r.s, e);
+    if (r.folder_made) ::rmdir(r.folder_path.c_str());
+    return 1;
+}
+
+// ADDONS and the files, each put in place whole; *done says what stands.
+int write_files(Run& r, std::vector<std::string>* done) {
+    if (r.addons_made) {
+        if (std::string e = make_folder(r.folder, r.addons_name); !e.empty()) return fail_after(r.s, *done, e);
+        done->push_back(shown(r.folder, r.addons_name));
+    }
+    for (Target& t : r.targets) {
         std::string copy;
         const OldFile what = ours(t.at_name) ? OldFile::Remove : OldFile::Keep;
         if (std::string e = place(*t.folder, t.name, stamped(t.text), t.mode, t.at_name, what, &copy); !e.empty())
-            return fail_after(s, *done, e);
-        if (!copy.empty()) kept.push_back(shown(*t.folder, copy));
+            return fail_after(r.s, *done, e);
+        if (!copy.empty()) r.kept.push_back(shown(*t.folder, copy));
         // The name the menu would find first goes only once the new file stands.
         for (const Existing& v : t.variants) {
             copy.clear();
             if (std::string e = take_away(*t.folder, v, ours(v) ? OldFile::Remove : OldFile::Keep, &copy); !e.empty())
-                return fail_after(s, *done, e);
-            if (!copy.empty()) kept.push_back(shown(*t.folder, copy));
+                return fail_after(r.s, *done, e);
+            if (!copy.empty()) r.kept.push_back(shown(*t.folder, copy));
         }
         done->push_back(shown(*t.folder, t.name));
     }
+    return 0;
+}
 
-    std::ostream& out = s.out;
-    const std::size_t add_ons = wad_files(host_fs::join(folder_path.string(), addons_name)).size();
-    if (dos_game.empty()) {
+// What was chosen and made, what to look out for, and how to start the menu.
+void report(const Run& r) {
+    std::ostream& out = r.s.out;
+    const std::size_t add_ons = wad_files(host_fs::join(r.folder_path.string(), r.addons_name)).size();
+    if (r.dos_game.empty()) {
         const char* kept_note = " (kept: the one DOOM.EXE named; --engine picks another)\n";
-        out << "Engine: " << host_text::quoted(engine) << (engine == kept_engine ? kept_note : "\n")
-            << list_choices("engines", engines);
-        out << "IWAD:   " << host_text::quoted(iwad)
-            << (iwad == kept_iwad ? " (kept: the one DOOM.EXE named; --iwad picks another)\n" : "\n")
-            << list_choices("IWADs", iwads);
-        if (!gone.empty()) out << gone;
-        if (!skipped_iwads.empty()) {
+        out << "Engine: " << host_text::quoted(r.engine) << (r.engine == r.kept_engine ? kept_note : "\n")
+            << list_choices("engines", r.engines);
+        out << "IWAD:   " << host_text::quoted(r.iwad)
+            << (r.iwad == r.kept_iwad ? " (kept: the one DOOM.EXE named; --iwad picks another)\n" : "\n")
+            << list_choices("IWADs", r.iwads);
+        if (!r.gone.empty()) out << r.gone;
+        if (!r.skipped_iwads.empty()) {
             out << "  (left out, DOOM II's levels only:";
-            for (const std::string& w : skipped_iwads) out << "\n     " << host_text::quoted(w);
+            for (const std::string& w : r.skipped_iwads) out << "\n     " << host_text::quoted(w);
             out << ")\n";
         }
     } else {
-        out << "Game:   " << shown(folder, dos_game) << ", the MS-DOS game: the menu runs it in DOSBox\n";
+        out << "Game:   " << shown(r.folder, r.dos_game) << ", the MS-DOS game: the menu runs it in DOSBox\n";
     }
-    out << "Made in " << host_text::quoted(folder_path.string()) << ":\n"
-        << "  TARNWICK.INI  DoomDir=" << doom_dir << ", AddOns=" << doom_dir << "\\ADDONS\n";
-    if (dos_game.empty())
+    out << "Made in " << host_text::quoted(r.folder_path.string()) << ":\n"
+        << "  TARNWICK.INI  DoomDir=" << r.doom_dir << ", AddOns=" << r.doom_dir << "\\ADDONS\n";
+    if (r.dos_game.empty())
         out << "  DOOM.EXE      runs the engine with the IWAD and the menu's choices\n";
     else
-        out << "  " << std::left << std::setw(14) << host_text::quoted(dos_game) << "kept as it is\n";
-    out << "  " << std::left << std::setw(14) << host_text::quoted(addons_name) + "/";
+        out << "  " << std::left << std::setw(14) << host_text::quoted(r.dos_game) << "kept as it is\n";
+    out << "  " << std::left << std::setw(14) << host_text::quoted(r.addons_name) + "/";
     if (add_ons > 0)
         out << "kept: " << add_ons << (add_ons == 1 ? " add-on\n" : " add-ons\n");
     else
-        out << (addons_made ? "empty: " : "kept: ") << "put your add-on .wad files here\n";
-    if (desktop)
-        out << "  desktop entry " << host_text::quoted((fs::path(apps.path) / targets.back().name).string()) << "\n";
-    for (const std::string& k : kept) out << "Kept the file replaced as " << k << "\n";
-    if (dos_game.empty()) out << saves_elsewhere(engine, iwad, env, folder_path.string());
-    if (!dos_game.empty() && !dosbox_installed(env))
-        s.err << "tarnwick-setup: DOSBox is not installed, and the menu needs it for this DOOM.EXE: "
-                 "sudo apt install dosbox\n";
+        out << (r.addons_made ? "empty: " : "kept: ") << "put your add-on .wad files here\n";
+    if (r.desktop)
+        out << "  desktop entry " << host_text::quoted((fs::path(r.apps.path) / r.targets.back().name).string())
+            << "\n";
+    for (const std::string& k : r.kept) out << "Kept the file replaced as " << k << "\n";
+    if (r.dos_game.empty()) out << saves_elsewhere(r.engine, r.iwad, r.env, r.folder_path.string());
+    if (!r.dos_game.empty() && !dosbox_installed(r.env))
+        r.s.err << "tarnwick-setup: DOSBox is not installed, and the menu needs it for this DOOM.EXE: "
+                   "sudo apt install dosbox\n";
     // A DOOM folder deeper than this leaves no room for an add-on's name in
     // the 126 characters of a DOS command line.
-    if (doom_dir.size() + 7 > 78)
-        s.err << "tarnwick-setup: warning: " << doom_dir
-              << "\\ADDONS is too long a DOS path for the game's command line; "
-                 "an add-on from it cannot be started. A shorter FOLDER works.\n";
+    if (r.doom_dir.size() + 7 > 78)
+        r.s.err << "tarnwick-setup: warning: " << r.doom_dir
+                << "\\ADDONS is too long a DOS path for the game's command line; "
+                   "an add-on from it cannot be started. A shorter FOLDER works.\n";
     if (add_ons == 0)
-        out << "Put at least one add-on .wad into " << host_text::quoted(addons_name)
+        out << "Put at least one add-on .wad into " << host_text::quoted(r.addons_name)
             << ", then start the menu with:\n";
     else
         out << "Start the menu with:\n";
-    out << "  cd " << host_text::shell_word(folder_path.string()) << " && " << menu_command(menu, env) << "\n";
+    out << "  cd " << host_text::shell_word(r.folder_path.string()) << " && " << menu_command(r.beside.menu, r.env)
+        << "\n";
+}
+
+int run_checked(const Streams& s, Options o, const Getenv& env, const SystemPlaces& system, const Beside& beside,
+                std::vector<std::string>* done) {
+    Run r{s, std::move(o), env, system, beside};
+    r.home = env("HOME").value_or("");
+    if (r.home.empty() && (r.o.folder.empty() || r.o.desktop)) return fail(s, "HOME is not set; name the FOLDER");
+    r.given_folder = r.o.folder.empty() ? fs::path(r.home) / "DOOM" : fs::path(r.o.folder);
+    r.folder_path = real_folder(r.given_folder);
+    note_game_here(r);
+    for (int (*step)(Run&) : {choose_game, choose_desktop, open_doom_folder, find_addons, plan_targets, say_refusals})
+        if (int rc = step(r); rc != 0) return rc;
+    if (int rc = write_files(r, done); rc != 0) return rc;
+    report(r);
     return 0;
 }
 

@@ -46,16 +46,8 @@ std::string failed(const std::string& what, const std::string& path, int error) 
 
 // All of what `fd` holds, up to kConfigLimit; 0 or the errno (EFBIG when larger).
 int read_all(int fd, std::string* out) {
-    out->clear();
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return 0;
-        out->append(buf, static_cast<std::size_t>(n));
-        if (out->size() > kConfigLimit) return EFBIG;
-    }
+    if (const int e = host_fs::read_up_to(fd, kConfigLimit, out); e != 0) return e;
+    return out->size() > kConfigLimit ? EFBIG : 0;
 }
 
 // The game's private copy of the player's configuration, in the player's
@@ -123,16 +115,14 @@ std::string prepare(Copy* c, const EngineTraits& engine, const Getenv& env) {
             if (!S_ISLNK(c->player.st.st_mode)) return c->shown_file() + " is no regular file";
             // A link the player made (to a file kept elsewhere) is read through,
             // never written through.
-            int lfd;
-            do {
-                lfd = ::openat(c->folder.fd.get(), c->file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            } while (lfd < 0 && errno == EINTR);
-            if (lfd < 0 && errno != ENOENT) return failed("cannot open", host_fs::join(dir, c->file), errno);
+            struct stat lst;
+            host_fs::Opening how;
+            const int lfd = host_fs::open_regular(c->folder.fd.get(), c->file, true, &lst, &how);
+            if (lfd < 0 && how.error != 0 && how.error != ENOENT)
+                return failed(how.examining ? "cannot examine" : "cannot open", host_fs::join(dir, c->file), how.error);
+            if (lfd < 0 && how.error == 0) return c->shown_file() + " leads to no regular file";
             if (lfd >= 0) {
                 const Fd linked(lfd);
-                struct stat lst;
-                if (::fstat(lfd, &lst) != 0) return failed("cannot examine", host_fs::join(dir, c->file), errno);
-                if (!S_ISREG(lst.st_mode)) return c->shown_file() + " leads to no regular file";
                 if (const int e = read_all(lfd, &c->own); e != 0)
                     return failed("cannot read", host_fs::join(dir, c->file), e);
             }
@@ -157,21 +147,14 @@ void finish(Copy* c, bool ended_by_itself, std::ostream& err) {
     };
     std::string saved;
     int read_error = 0;
-    int fd;
-    do {
-        fd = ::openat(c->folder.fd.get(), c->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    struct stat st;
+    host_fs::Opening how;
+    const int fd = host_fs::open_regular(c->folder.fd.get(), c->name, false, &st, &how);
     if (fd < 0) {
-        read_error = errno;
+        read_error = how.error != 0 ? how.error : EINVAL;
     } else {
         const Fd in(fd);
-        struct stat st;
-        if (::fstat(fd, &st) != 0)
-            read_error = errno;
-        else if (!S_ISREG(st.st_mode))
-            read_error = EINVAL;
-        else
-            read_error = read_all(fd, &saved);
+        read_error = read_all(fd, &saved);
     }
     if (read_error == 0 && saved == c->given) return;  // the game saved nothing
     if (!ended_by_itself) return say("the game was stopped, so what it saved in its settings is not kept");

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,4 +277,58 @@ TEST(HostFsCache, AFolderThroughALinkPointedElsewhereIsListedAsItLeadsNow) {
         ASSERT_EQ(now->names().size(), 1u);
         EXPECT_EQ(now->names()[0].host_name, std::string(to) == "one" ? "ONE.WAD" : "TWO.WAD");
     }
+}
+
+TEST(HostFsOpen, OnlyARegularFileOpensAndNothingElseIsWaitedOn) {
+    TempDir t;
+    t.write("ten.wad", "0123456789");
+    t.make_dir("folder");
+    ASSERT_EQ(mkfifo((t / "pipe").c_str(), 0600), 0);  // nobody writes it: a blocking open would hang
+    ASSERT_EQ(symlink((t / "ten.wad").c_str(), (t / "link").c_str()), 0);
+    struct Case {
+        const char* name;
+        bool follow_link;
+        int error;       // how.error
+        mode_t type;     // what stands there when it is no regular file
+    };
+    const Case cases[] = {
+        {"ten.wad", false, 0, S_IFREG}, {"link", true, 0, S_IFREG},   {"link", false, ELOOP, 0},
+        {"folder", true, 0, S_IFDIR},   {"pipe", true, 0, S_IFIFO},   {"missing", true, ENOENT, 0},
+    };
+    for (const Case& c : cases) {
+        struct stat st {};
+        host_fs::Opening how;
+        const int fd = host_fs::open_regular(AT_FDCWD, t / c.name, c.follow_link, &st, &how);
+        EXPECT_EQ(how.error, c.error) << c.name;
+        EXPECT_FALSE(how.examining) << c.name;
+        if (c.type == S_IFREG) {
+            ASSERT_GE(fd, 0) << c.name;
+            EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << c.name;  // reads wait as usual
+            EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << c.name;
+            close(fd);
+        } else {
+            EXPECT_EQ(fd, -1) << c.name;
+            if (c.type != 0) {
+                EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+            }
+        }
+    }
+}
+
+TEST(HostFsOpen, AReadStopsOneByteBeyondItsLimit) {
+    TempDir t;
+    t.write("ten.wad", "0123456789");
+    for (const std::size_t limit : {0u, 4u, 9u, 10u, 100u}) {
+        struct stat st {};
+        host_fs::Opening how;
+        const int fd = host_fs::open_regular(AT_FDCWD, t / "ten.wad", true, &st, &how);
+        ASSERT_GE(fd, 0);
+        std::string text = "left over";
+        EXPECT_EQ(host_fs::read_up_to(fd, limit, &text), 0);
+        EXPECT_EQ(text, std::string("0123456789").substr(0, limit + 1)) << limit;
+        close(fd);
+    }
+    // A read that fails says its errno.
+    std::string text;
+    EXPECT_EQ(host_fs::read_up_to(-1, 10, &text), EBADF);
 }

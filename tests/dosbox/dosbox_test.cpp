@@ -331,4 +331,7 @@ TEST(DosProgram, RecognisedByHeaderOrComName) {
         fs::remove(path);
     }
     EXPECT_FALSE(dosbox::is_dos_program(t / "missing.exe"));
+    // A pipe nobody writes is no program, and never waited on.
+    ASSERT_EQ(mkfifo((t / "PIPE.EXE").c_str(), 0600), 0);
+    EXPECT_FALSE(dosbox::is_dos_program(t / "PIPE.EXE"));
 }

@@ -49,4 +49,24 @@ TEST(WadHeader, TheMagicTheLumpLimitAndTheDirectoryDecide) {
     }
 }
 
+TEST(WadHeader, ADirectoryEntryKeepsItsNameUpToTheFirstNul) {
+    struct Case {
+        std::string name_bytes;  // 8 bytes
+        const char* name;
+    };
+    const Case cases[] = {
+        {std::string("E1M1\0\0\0\0", 8), "E1M1"},
+        {"LINEDEFS", "LINEDEFS"},                     // all 8 bytes, no NUL
+        {std::string("e1m1\0M01", 8), "e1m1"},        // case kept; what follows the NUL ignored
+        {std::string("\0MAP01\0\0", 8), ""},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = le32(0x01020304) + le32(70000) + c.name_bytes;
+        const wad::Entry e = wad::read_entry(reinterpret_cast<const unsigned char*>(bytes.data()));
+        EXPECT_EQ(e.offset, 0x01020304u);
+        EXPECT_EQ(e.size, 70000u);
+        EXPECT_EQ(e.name, c.name);
+    }
+}
+
 }  // namespace

@@ -183,6 +183,15 @@ TEST_F(Home, DefaultFolderWithADesktopEntryAndTheEngineNamed) {
               std::string::npos);
 }
 
+TEST_F(Home, OfCaseTwinsOfTheAddOnsFolderTheReportNamesTheOneTheMenuTakes) {
+    // ADDONS is the menu's (its DOS name is ADDONS; addons is ADDONS~1).
+    t.write("home/DOOM/ADDONS/ONE.WAD", "PWAD");
+    fs::create_directories(t / "home/DOOM/addons");
+    const ProgramRun r = setup({});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("  ADDONS/       kept: 1 add-on\n"), std::string::npos) << r.out;
+}
+
 TEST_F(Home, RunWithoutAFolderInTheMsDosGamesFolderSaysHowToSetUpThatOne) {
     const std::string game = t.write("home/dosgame/DOOM.EXE", std::string("MZ\x90\0", 4));
     const ProgramRun r = run_program({kSetup}, t / "home/dosgame", env(), 60);
@@ -240,6 +249,19 @@ TEST_F(Home, OwnFilesAreRewrittenOthersOnlyWithForce) {
     EXPECT_FALSE(fs::exists(folder + "/doom.exe"));
     EXPECT_NE(read_host_file(folder + "/DOOM.EXE").find("Made by tarnwick-setup"), std::string::npos);
     EXPECT_NE(read_host_file(folder + "/TARNWICK.INI").find("AddOns=C:\\DOOM\\ADDONS"), std::string::npos);
+
+    // A case twin beside ours: the menu takes it for DOOM.EXE once ours is
+    // gone, so it is refused as well, and --force takes it away too.
+    t.write("home/DOOM/doom.exe", mine);
+    const ProgramRun twin = setup({});
+    EXPECT_EQ(twin.exit_code, 1);
+    EXPECT_NE(twin.err.find(folder + "/doom.exe exists and was not made by tarnwick-setup"), std::string::npos)
+        << twin.err;
+    EXPECT_EQ(read_host_file(folder + "/doom.exe"), mine);
+    const ProgramRun twin_forced = setup({"--force"});
+    ASSERT_EQ(twin_forced.exit_code, 0) << twin_forced.err;
+    EXPECT_FALSE(fs::exists(folder + "/doom.exe"));
+    EXPECT_TRUE(fs::exists(folder + "/DOOM.EXE"));
 
     // A folder where a file must go is never replaced.
     fs::remove(folder + "/DOOM.EXE");

@@ -41,10 +41,6 @@ bool is_level_name(const std::string& name) {
            name[3] >= '1' && name[3] <= '9';
 }
 
-std::uint32_t get32(const std::string& bytes, std::size_t at) {
-    return wad::le32(reinterpret_cast<const unsigned char*>(bytes.data()) + at);
-}
-
 void put32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -62,12 +58,11 @@ bool read_wad(const std::string& path, std::vector<Lump>* lumps) {
         wad::read_header(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), bytes.size());
     if (!header) return fail(host_text::quoted(path) + " is not a WAD file, or its lump directory is broken");
     for (std::uint64_t i = 0; i < header->lumps; ++i) {
-        std::size_t entry = static_cast<std::size_t>(header->directory + wad::kEntryBytes * i);
-        std::uint64_t pos = get32(bytes, entry), size = get32(bytes, entry + 4);
+        const std::size_t at = static_cast<std::size_t>(header->directory + wad::kEntryBytes * i);
+        wad::Entry entry = wad::read_entry(reinterpret_cast<const unsigned char*>(bytes.data()) + at);
+        const std::uint64_t pos = entry.offset, size = entry.size;
         if (pos > bytes.size() || size > bytes.size() - pos) return fail(host_text::quoted(path) + ": lump outside the file");
-        std::string name(bytes, entry + 8, 8);
-        name = name.substr(0, name.find('\0'));
-        lumps->push_back({name, bytes.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(size))});
+        lumps->push_back({std::move(entry.name), bytes.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(size))});
     }
     return true;
 }
