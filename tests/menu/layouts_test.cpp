@@ -7,6 +7,7 @@
 // the game started in the DOOM folder with the add-on chosen, the re-run
 // ending well without touching what it did not make.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,7 +85,12 @@ const std::string kOther = "PWAD another add-on";
 class Home {
 public:
     Home() {
-        char tmpl[] = "/tmp/tarnwick-layout-XXXXXX";
+        // Rows whose DOOM folder lies outside the home reach it through Z:,
+        // by the DOS names of /tmp's entries. A long name there has an alias
+        // that moves as other programs make and remove folders beside it, so
+        // the rows live in a folder with an 8.3 name of its own.
+        ::mkdir("/tmp/TWLAYOUT", 0755);
+        char tmpl[] = "/tmp/TWLAYOUT/XXXXXX";
         if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
         root_ = tmpl;
         fs::create_directories(root_ / "bin");
