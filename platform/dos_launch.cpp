@@ -239,6 +239,7 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
     request.drive = static_cast<char>('A' + drive);
     request.drive_root = drive_root(drive);
     request.cwd = cwd;
+    request.cwd_host_path = folder;
     request.program = program;
     request.program_host_path = host;
     for (std::size_t i = 1; i < argv.size(); ++i) {

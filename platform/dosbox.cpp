@@ -308,6 +308,22 @@ std::string parent_of(const std::string& path) {
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+// True when the host path's name, or that of a folder on its way below the
+// current drive's root, has a case twin; false with host->failure set when a
+// folder on its way cannot be listed.
+bool twin_on_way(const Request& request, std::string path, Host* host) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    std::vector<std::string> parts;
+    if (!parts_below_root(request, path, &parts)) return false;
+    std::string at = path;
+    for (std::size_t i = parts.size(); i-- > 0;) {
+        if (has_case_twin(parent_of(at), parts[i], host)) return true;
+        if (host->failure.error != 0) return false;
+        at = parent_of(at);
+    }
+    return false;
+}
+
 }  // namespace
 
 Host look_up(const Request& request, const std::string& folder) {
@@ -332,15 +348,10 @@ Host look_up(const Request& request, const std::string& folder) {
         std::shared_ptr<const host_fs::Listing> listing = listing_of(parent_of(path), &host);
         if (!listing) return host;
         if (const host_fs::Name* e = listing->find_host(path.substr(path.rfind('/') + 1))) file.dos_name = e->dos_name;
-        std::vector<std::string> parts;
-        if (!parts_below_root(request, path, &parts)) continue;
-        std::string at = path;
-        for (std::size_t i = parts.size(); i-- > 0 && !file.case_twin;) {
-            file.case_twin = has_case_twin(parent_of(at), parts[i], &host);
-            if (host.failure.error != 0) return host;
-            at = parent_of(at);
-        }
+        file.case_twin = twin_on_way(request, path, &host);
+        if (host.failure.error != 0) return host;
     }
+    if (!request.cwd_host_path.empty()) host.cwd_case_twin = twin_on_way(request, request.cwd_host_path, &host);
     return host;
 }
 

@@ -13,8 +13,9 @@
 
 namespace dosbox {
 
-// Reads the host: the command from TARNWICK_DOSBOX, and the program's file and
-// every host_args entry. `folder` is taken as it is.
+// Reads the host: the command from TARNWICK_DOSBOX, the program's file and
+// every host_args entry, and case twins on the current folder's way.
+// `folder` is taken as it is.
 Host look_up(const Request& request, const std::string& folder);
 
 // Runs the program in DOSBox and waits for it; nothing is printed. The run's

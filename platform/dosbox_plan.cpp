@@ -22,6 +22,9 @@ namespace {
 
 const char* const BATCH_NAME = "~TWRUN.BAT";
 const char* const RESULT_NAME = "~TWRES.TXT";
+// The link on the spare drive through which the current folder is entered
+// when DOSBox could not enter it as named.
+const char* const CWD_LINK = "~CWD";
 // The result file's words besides an exit code: as made (DOSBox never got
 // to the program), the program started, the program not found.
 const char* const READY = "READY";
@@ -199,13 +202,13 @@ std::string batch_text(const std::string& text) {
     return out;
 }
 
-std::string batch_file(const Request& request, const std::string& program, const std::string& tail,
-                       char spare) {
+// `cwd`: the folder to enter, a full DOS path ("C:\DOOM").
+std::string batch_file(const std::string& cwd, const std::string& program, const std::string& tail, char spare) {
     std::string result = dos::on_drive(spare, RESULT_NAME);
     std::ostringstream b;
     b << "@ECHO OFF\r\n";
-    b << request.drive << ":\r\n";
-    b << "CD \\" << batch_text(request.cwd) << "\r\n";
+    b << cwd[0] << ":\r\n";
+    b << "CD \\" << batch_text(cwd.substr(3)) << "\r\n";
     b << "IF NOT EXIST " << batch_text(program) << " GOTO NOPROG\r\n";
     b << "ECHO " << STARTED << ">" << result << "\r\n";
     b << batch_text(program) << batch_text(tail) << "\r\n";
@@ -246,6 +249,17 @@ Plan plan(const Request& request, const Host& host) {
     plan.result_as_made = std::string(READY) + "\r\n";
     SpareDrive links(host, spare_folder, plan.spare, &plan.links);
 
+    // The current folder, entered through a link when DOSBox could not
+    // enter it as named: the game must start in the very folder the user
+    // chose, not in a twin of it or in none.
+    plan.cwd = dos::on_drive(request.drive, request.cwd);
+    HostFile cwd_folder;
+    cwd_folder.case_twin = host.cwd_case_twin;
+    if (!request.cwd.empty() && !request.cwd_host_path.empty() &&
+        !dosbox_reaches(request, plan.cwd, request.cwd_host_path, cwd_folder)) {
+        plan.cwd = links.link(std::string("\\") + CWD_LINK, request.cwd_host_path);
+    }
+
     // The program is named from the current directory; a long host name is
     // run through a link on the spare drive (the current directory stays).
     plan.program = request.program;
@@ -273,7 +287,7 @@ Plan plan(const Request& request, const Host& host) {
         plan.reason = "DOSBox cannot pass this command tail on unchanged:" + host_text::quoted(plan.tail);
         return failed(dos::ERR_INVALID_PARAMETER);
     }
-    plan.batch = batch_file(request, plan.program, plan.tail, plan.spare);
+    plan.batch = batch_file(plan.cwd, plan.program, plan.tail, plan.spare);
 
     plan.command = {host.command, "-noconsole"};
     for (const Mount& m : plan.mounts) {

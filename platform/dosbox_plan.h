@@ -16,6 +16,7 @@ struct Request {
     char drive = 'C';                    // current DOS drive letter
     std::string drive_root;              // host folder that drive maps to
     std::string cwd;                     // current directory on it, DOS form, no leading backslash ("" at the root)
+    std::string cwd_host_path;           // the host folder it resolved to ("" when not known: entered as named)
     std::string program;                 // program file as named by the caller ("DOOM.EXE")
     std::string program_host_path;       // the host file it resolved to
     std::vector<std::string> args;       // arguments after the first, as given (DOS forms)
@@ -37,6 +38,10 @@ struct Host {
     std::string command = "dosbox";          // DOSBox's command, looked up on PATH
     std::string folder;                      // the run's own empty folder: everything made goes in it
     std::map<std::string, HostFile> files;   // by host path; a file not here is no regular file
+    // The current folder's name, or that of a folder on its way below the
+    // drive's root, is shared with a sibling when case is ignored (DOOM and
+    // doom): DOSBox may enter either.
+    bool cwd_case_twin = false;
     // When the host could not say what a file is (a failed stat, a folder
     // that could not be listed): nothing may be planned then, as a file
     // taken for missing would be passed on unlinked.
@@ -54,17 +59,22 @@ struct Mount {
 
 // A file DOSBox could not reach as the caller named it (a long name, another
 // drive, a DOS device name such as CON.WAD, a case twin, a name like an
-// alias), given to the program through a link on the spare drive.
+// alias), given to the program through a link on the spare drive; the
+// current folder too, when DOSBox could not enter it as named.
 struct Link {
     std::string dos_path;  // what the program is given: "Y:\DOOM\ADDONS\EVITER~1.WAD"
     std::string file;      // the link itself: the spare folder's host path for it
-    std::string target;    // the host file it leads to
+    std::string target;    // the host file (or folder) it leads to
 };
 
 struct Plan {
     int dos_error = 0;          // non-zero: the program cannot be run this way (dos::DosError)
     std::string reason;         // why, when the number alone does not say
     char spare = 'Y';           // the spare drive's letter
+    // The current folder as the batch enters it: "C:\DOOM" as named, or
+    // "Y:\~CWD", a link to its host folder, when DOSBox could not reach it
+    // as named (a case twin on its way, a long name, a name like an alias).
+    std::string cwd;
     std::vector<Mount> mounts;  // the current drive, then the spare drive
     std::vector<Link> links;    // in the order made; folders on their way are made as needed
     std::string program;        // the program as the batch names it

@@ -43,6 +43,7 @@ dosbox::Host host() {
         {"/c/~TWRUN.BAT/Eviternity.wad", {true, "EVITER~1.WAD"}},
         {"/c/~TWRES.TXT/PLAIN.WAD", {true, "PLAIN.WAD"}},
         {"/d/~TW1", {true, "~TW1"}},
+        {"/d/~CWD", {true, "~CWD"}},
         {"/c/DOOM/CON.EXE", {true, "CON.EXE"}},
         {"/c/DOOM/doom.exe", {true, "DOOM~1.EXE", true}},
     };
@@ -54,6 +55,7 @@ dosbox::Request request(std::vector<std::string> args, std::vector<std::string> 
     r.drive = 'C';
     r.drive_root = "/c";
     r.cwd = "DOOM";
+    r.cwd_host_path = "/c/DOOM";
     r.program = "DOOM.EXE";
     r.program_host_path = "/c/DOOM/DOOM.EXE";
     r.args = std::move(args);
@@ -116,6 +118,7 @@ TEST(DosBoxPlan, MountsBatchAndCommandLineOfAPlainRun) {
     // A directory with a '%' in it is written for the batch as the tail is.
     dosbox::Request in_percent = request({}, {});
     in_percent.cwd = "DOOM\\100%";
+    in_percent.cwd_host_path = "/c/DOOM/100%";
     EXPECT_EQ(crlf_lines(dosbox::plan(in_percent, h).batch)[2], "CD \\DOOM\\100%%");
 }
 
@@ -130,6 +133,59 @@ TEST(DosBoxPlan, TheSpareDriveIsXWhenTheCurrentDriveIsY) {
     EXPECT_EQ(p.command[9], "MOUNT X \"/tmp/run/spare\"");
     EXPECT_EQ(p.command[11], "CALL X:\\~TWRUN.BAT");
     EXPECT_EQ(crlf_lines(p.batch)[2], "CD \\");
+}
+
+TEST(DosBoxPlan, ACurrentFolderDosBoxCouldNotEnterAsNamedIsEnteredThroughALink) {
+    struct Case {
+        const char* cwd;
+        const char* host_path;
+        bool case_twin;
+        std::vector<std::string> args;  // each naming the host file of the same name on D:
+        const char* drive_line;
+        const char* cd_line;
+        std::vector<std::string> links;
+        const char* tail = "";
+    };
+    const std::string kLink = "Y:\\~CWD /tmp/run/spare/~CWD -> ";
+    const Case cases[] = {
+        {"DOOM", "/c/DOOM", false, {}, "C:", "CD \\DOOM", {}},
+        {"doom", "/c/DOOM", false, {}, "C:", "CD \\doom", {}},
+        {"", "/c", true, {}, "C:", "CD \\", {}},
+        // The host did not say where it is: entered as named.
+        {"DOOM", "", true, {}, "C:", "CD \\DOOM", {}},
+        // A twin beside it or on its way (DOOM and doom).
+        {"DOOM", "/c/DOOM", true, {}, "Y:", "CD \\~CWD", {kLink + "/c/DOOM"}},
+        {"GAMES\\DOOM", "/c/GAMES/DOOM", true, {}, "Y:", "CD \\~CWD", {kLink + "/c/GAMES/DOOM"}},
+        // Our alias for a long name, or a host name like an alias.
+        {"MYDOOM~1", "/c/My Doom", false, {}, "Y:", "CD \\~CWD", {kLink + "/c/My Doom"}},
+        {"GAMESF~1\\DOOM", "/c/Games Folder/DOOM", false, {}, "Y:", "CD \\~CWD", {kLink + "/c/Games Folder/DOOM"}},
+        {"DOOM~1", "/c/DOOM~1", false, {}, "Y:", "CD \\~CWD", {kLink + "/c/DOOM~1"}},
+        // Not the folder the host found.
+        {"DOOM", "/c/DOOM2", false, {}, "Y:", "CD \\~CWD", {kLink + "/c/DOOM2"}},
+        {"DOOM", "/elsewhere/DOOM", false, {}, "Y:", "CD \\~CWD", {kLink + "/elsewhere/DOOM"}},
+        // The link's place is kept from a file of that name.
+        {"DOOM", "/c/DOOM", true, {"D:\\~CWD"}, "Y:", "CD \\~CWD",
+         {kLink + "/c/DOOM", "Y:\\~TW1\\~CWD /tmp/run/spare/~TW1/~CWD -> /d/~CWD"}, " Y:\\~TW1\\~CWD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cwd) + " at " + c.host_path);
+        std::vector<std::string> host_args;
+        for (const std::string& a : c.args) host_args.push_back("/d/" + a.substr(3));
+        dosbox::Request r = request(c.args, host_args);
+        r.cwd = c.cwd;
+        r.cwd_host_path = c.host_path;
+        dosbox::Host h = host();
+        h.cwd_case_twin = c.case_twin;
+        const dosbox::Plan p = dosbox::plan(r, h);
+        ASSERT_EQ(p.dos_error, 0);
+        EXPECT_EQ(links(p), c.links);
+        EXPECT_EQ(p.tail, c.tail);
+        const std::vector<std::string> l = crlf_lines(p.batch);
+        EXPECT_EQ(l[1], c.drive_line);
+        EXPECT_EQ(l[2], c.cd_line);
+        // The program is still named from the folder entered.
+        EXPECT_EQ(l[3], "IF NOT EXIST DOOM.EXE GOTO NOPROG");
+    }
 }
 
 TEST(DosBoxPlan, FilesDosBoxCannotReachAsNamedAreLinkedOnTheSpareDrive) {
@@ -391,6 +447,21 @@ TEST(DosBoxHost, LookUpFindsCaseTwinsBelowTheDrivesRoot) {
     EXPECT_FALSE(h.files[alone].case_twin);
     EXPECT_TRUE(h.files[in_twin].case_twin);
     EXPECT_FALSE(h.files[above].case_twin);
+    EXPECT_FALSE(h.cwd_case_twin);
+    // The current folder: a twin of its own, or on its way.
+    for (const char* cwd : {"c/DOOM/Maps", "c/DOOM/MAPS", "c/DOOM/Maps/"}) {
+        SCOPED_TRACE(cwd);
+        r.cwd_host_path = t / cwd;
+        EXPECT_TRUE(dosbox::look_up(r, "/tmp/run").cwd_case_twin);
+    }
+    t.make_dir("c/DOOM/MAPS/SUB");
+    r.cwd_host_path = t / "c/DOOM/MAPS/SUB";
+    EXPECT_TRUE(dosbox::look_up(r, "/tmp/run").cwd_case_twin);
+    for (const char* cwd : {"c/DOOM", "c/DOOM/ADDONS", "c", "A/c2"}) {
+        SCOPED_TRACE(cwd);
+        r.cwd_host_path = t / cwd;
+        EXPECT_FALSE(dosbox::look_up(r, "/tmp/run").cwd_case_twin);
+    }
 }
 
 TEST(DosBoxHost, LookUpTellsRegularFilesAndTheirDosNames) {
@@ -400,6 +471,7 @@ TEST(DosBoxHost, LookUpTellsRegularFilesAndTheirDosNames) {
     std::filesystem::create_symlink(wad, t / "ADDONS/LINK.WAD");
     dosbox::Request r = request({"a", "b", "c", "d"}, {wad, t / "ADDONS", t / "GONE.WAD", t / "ADDONS/LINK.WAD"});
     r.program_host_path = plain;
+    r.cwd_host_path = t / "ADDONS";
     dosbox::Host h = dosbox::look_up(r, "/tmp/run");
     EXPECT_EQ(h.folder, "/tmp/run");
     ASSERT_EQ(h.files.size(), 5u);
@@ -421,7 +493,16 @@ TEST(DosBoxHost, LookUpTellsRegularFilesAndTheirDosNames) {
     std::filesystem::create_symlink(t / "LOOP", t / "LOOP");
     r = request({"a"}, {t / "LOOP/X.WAD"});
     r.program_host_path = plain;
+    r.cwd_host_path = t / "ADDONS";
     h = dosbox::look_up(r, "/tmp/run");
     EXPECT_EQ(h.failure.error, ELOOP);
     EXPECT_EQ(h.failure.path, t / "LOOP/X.WAD");
+    // So does a folder on the current folder's way that cannot be listed.
+    r = request({}, {});
+    r.drive_root = "/";
+    r.program_host_path = plain;
+    r.cwd_host_path = t / "LOOP/DOOM";
+    h = dosbox::look_up(r, "/tmp/run");
+    EXPECT_EQ(h.failure.error, ELOOP);
+    EXPECT_EQ(h.failure.path, t / "LOOP");
 }

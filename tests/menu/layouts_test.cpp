@@ -43,8 +43,9 @@ const std::string kMsDos = std::string("MZ") + std::string(62, '\0');
 // A stand-in DOSBox that finds, as DOSBox does (names matched whatever their
 // case, links followed), the program its batch runs and the file given to
 // it after -file, from the drives it was told to mount, and notes
-// "program: " and "add-on: " with what each is ("file <its bytes but NULs>", or why
-// it could not be found, a name matching more than one entry included).
+// "folder: " with the host folder the batch enters ("folder <its real path>"),
+// "program: " and "add-on: " with what each is ("file <its bytes but NULs>"),
+// or why one could not be found, a name matching more than one entry included.
 // Then it writes the result as the batch would for a game that ended with 0.
 const char kStandInDosBox[] = R"sh(#!/bin/sh
 log=$STAND_IN_LOG
@@ -68,12 +69,18 @@ find_dos() {
         dir="$dir/$(ls -a "$dir/" | grep -ixF -- "$part")"
     done
     IFS=$old_ifs; set +f
-    echo "file $(tr -d '\0' < "$dir")"
+    if [ -d "$dir" ]; then echo "folder $(cd "$dir" && pwd -P)"; else echo "file $(tr -d '\0' < "$dir")"; fi
 }
 drive=$(printf '%s\n' "$batch" | sed -n 2p); drive=${drive%:}
 cd_to=$(printf '%s\n' "$batch" | sed -n 3p); cd_to=${cd_to#CD }
 line=$(printf '%s\n' "$batch" | sed -n 6p)
-echo "program: $(find_dos "$drive:$cd_to\\${line%% *}")" >> "$log"
+program=${line%% *}
+case $program in
+    ?:*) ;;
+    *) program="$drive:$cd_to\\$program" ;;
+esac
+echo "folder: $(find_dos "$drive:$cd_to")" >> "$log"
+echo "program: $(find_dos "$program")" >> "$log"
 addon=${line#* -file }; addon=${addon%% *}
 echo "add-on: $(find_dos "$addon")" >> "$log"
 printf '0\r\n' > "$spare/~TWRES.TXT"
@@ -246,10 +253,7 @@ TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuTheStartScriptAndASetupReRun)
              put(h.home() / "doom/ADDONS/A.WAD", kOther);
              put(h.home() / "doom/TARNWICK.INI", "DoomDir=C:\\doom\nAddOns=C:\\doom\\ADDONS\n");
          },
-         true, "",
-         // Not yet: DOSBox's batch enters the DOOM folder as C:\DOOM, a name
-         // its twin shares, so DOSBox may start the game in either.
-         "the batch's CD \\DOOM is shared with the twin"},
+         true},
         {"case twins of ADDONS and of the add-on in the DOOM folder",
          [](const Home& h) {
              put(h.doom() / "addons/A.WAD", kOther);
@@ -328,7 +332,8 @@ TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuTheStartScriptAndASetupReRun)
             env["TMPDIR"] = (h.root() / "tmp").string();
             const ProgramRun r = run_program({TARNWICK_BINARY_DIR "/tarnwick"}, h.doom().string(), env, 60);
             EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
-            EXPECT_EQ(slurp(h.root() / "dosbox.log"), "program: file MZ\nadd-on: file " + kChosen + "\n")
+            EXPECT_EQ(slurp(h.root() / "dosbox.log"),
+                      "folder: folder " + doom.string() + "\nprogram: file MZ\nadd-on: file " + kChosen + "\n")
                 << r.err;
         }
     }
