@@ -221,6 +221,56 @@ TEST_F(DosBoxTest, DeviceNamesAndCaseTwinsReachTheirOwnFiles) {
     EXPECT_TRUE(fs::is_empty(t / "tmp"));
 }
 
+// Doom and doom side by side at the drive's root: DOSBox, told CD \DOOM,
+// may enter either, and need not know our DOOM~1; nor need its aliases of
+// long names be ours. Each run starts the game in the folder it was started
+// from, with that folder's add-on.
+TEST_F(DosBoxTest, ACaseTwinOfTheCurrentFolderIsNotEnteredInstead) {
+    NEED_DOSBOX();
+    fs::rename(t / "c/DOOM", t / "c/Doom");
+    t.make_dir("c/doom/ADDONS");
+    fs::copy_file(DOS_DOOM_EXE, t / "c/doom/DOOM.EXE");
+    t.write("c/Doom/ADDONS/A.WAD", "PWAD-Doo");
+    t.write("c/doom/ADDONS/A.WAD", "PWAD-doo");
+    t.make_dir("c/Doom Games/DOOM");
+    t.make_dir("c/Doom Gallery/DOOM");
+    fs::copy_file(DOS_DOOM_EXE, t / "c/Doom Games/DOOM/DOOM.EXE");
+    fs::copy_file(DOS_DOOM_EXE, t / "c/Doom Gallery/DOOM/DOOM.EXE");
+    t.write("c/Doom Games/DOOM/A.WAD", "PWAD-Gms");
+    t.write("c/Doom Gallery/DOOM/A.WAD", "PWAD-Gly");
+    DosDrives drives({{'C', t / "c"}}, t.path());
+    struct Case {
+        std::string cwd;
+        std::string host;  // the folder below c
+        const char* content;
+    };
+    std::vector<Case> cases = {{"C:\\DOOM", "Doom", "PWAD-Doo"}, {"C:\\DOOM~1", "doom", "PWAD-doo"}};
+    // Below folders of long names, by our aliases for them (DOSBox's may differ).
+    dos::FindRecord rec;
+    for (int rc = dos::find_first("C:\\DOOMGA*", &rec, dos::FA_DIREC); rc == 0; rc = dos::find_next(&rec)) {
+        const std::string host = fs::path(dos::host_path("C:\\" + rec.name)).filename();
+        cases.push_back({"C:\\" + rec.name + "\\DOOM", host + "/DOOM", host == "Doom Games" ? "PWAD-Gms" : "PWAD-Gly"});
+    }
+    ASSERT_EQ(cases.size(), 4u);
+    // Twice each: nothing of one run leads the next astray.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.cwd + " round " + std::to_string(round));
+            ASSERT_EQ(dos::chdir(c.cwd), 0);
+            const std::string ran_file = t / ("c/" + c.host + "/RAN.TXT");
+            for (const Case& other : cases) fs::remove(t / ("c/" + other.host + "/RAN.TXT"));
+            const std::string addon = c.cwd + (c.host.find('/') == std::string::npos ? "\\ADDONS" : "") + "\\A.WAD";
+            ASSERT_EQ(dos::spawn("DOOM.EXE", {" ", "-file", addon}), 0)
+                << "last error " << dos::last_error();
+            ASSERT_TRUE(fs::exists(ran_file)) << "the game did not start in " << c.host;
+            const Ran r = read_ran(ran_file);
+            ASSERT_EQ(r.opened.size(), 1u) << r.tail;
+            EXPECT_EQ(r.opened[0].substr(r.opened[0].size() - 8), c.content) << r.opened[0];
+            EXPECT_TRUE(fs::is_empty(t / "tmp"));
+        }
+    }
+}
+
 // TMPDIR on a file system with no room: the launch fails before DOSBox, says
 // why, and leaves nothing there. With room for the batch file only, the
 // result's room was taken before DOSBox ran, so the game's exit code comes back.

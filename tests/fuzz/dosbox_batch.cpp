@@ -46,6 +46,13 @@ const std::vector<std::pair<std::string, dosbox::HostFile>>& host_files() {
     return files;
 }
 
+// Text as a batch line has it: '%' doubled.
+std::string batch_of(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '%' ? std::string("%%") : std::string(1, c);
+    return out;
+}
+
 std::string printable(std::string s) {
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
@@ -60,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.drive = static_cast<char>('A' + in.byte() % 26);
     request.drive_root = "/root";
     request.cwd = printable(in.text(30));
+    // The current folder's host path: none known, one of the drive's folders, or outside it.
+    const std::uint8_t cwd_pick = in.byte();
+    const char* const cwd_hosts[] = {"", "/root/SUB", "/root/My Doom", "/root/DOOM~1", "/outside"};
+    request.cwd_host_path = cwd_hosts[cwd_pick % 5];
     request.program = printable(in.text(30));
     request.program_host_path = host_files()[in.byte() % host_files().size()].first;
     while (!in.empty() && request.args.size() < 12) {
@@ -73,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dosbox::Host host;
     host.folder = kFolder;
     host.files.insert(host_files().begin(), host_files().end());
+    host.cwd_case_twin = cwd_pick / 5 % 2 == 1;
     const dosbox::Plan plan = dosbox::plan(request, host);
 
     fuzz::check(plan.spare != request.drive && plan.mounts.size() == 2, "two drives, the spare one free");
@@ -86,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::set<std::string> hosts(request.host_args.begin(), request.host_args.end());
     hosts.insert(request.program_host_path);
+    if (!request.cwd_host_path.empty()) hosts.insert(request.cwd_host_path);
     std::map<std::string, std::string> target_of;  // by DOS path
     std::set<std::string> files;
     for (const dosbox::Link& link : plan.links) {
@@ -140,6 +153,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return leads_to(plan.tail.substr(at + 1, end - at - 1), target) && matches(i + 1, end);
         };
         fuzz::check(matches(0, 0), "the tail keeps every argument:" + plan.tail);
+        // The current folder is entered as named, or through a link to its host folder; a twin
+        // or a name like an alias is never entered as named.
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; lines.size() < 3 && (end = plan.batch.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
+            lines.push_back(plan.batch.substr(at, end - at));
+        fuzz::check(lines.size() == 3, "the batch's first lines");
+        const bool as_named = lines[1] == std::string(1, request.drive) + ":" && lines[2] == "CD \\" + batch_of(request.cwd);
+        const bool linked = lines[1] == std::string(1, plan.spare) + ":" && lines[2].compare(0, 4, "CD \\") == 0 &&
+                            leads_to(std::string(1, plan.spare) + ":" + lines[2].substr(3), request.cwd_host_path);
+        fuzz::check(as_named || linked, "the batch enters the current folder: " + lines[1] + " " + lines[2]);
+        fuzz::check(linked || request.cwd.empty() || request.cwd_host_path.empty() ||
+                        (!host.cwd_case_twin && request.cwd.find('~') == std::string::npos),
+                    "a current folder DOSBox could take for another is entered through a link");
         // The batch runs exactly that line, '%' doubled, on a line of its own.
         const auto count = [&](char c) { return std::count(plan.batch.begin(), plan.batch.end(), c); };
         std::size_t crlf = 0;
@@ -149,8 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "every batch line ends in CR LF, and no line breaks inside one");
         std::size_t start = 0;
         for (int line = 0; line < 5; ++line) start = plan.batch.find("\r\n", start) + 2;
-        std::string run_line;
-        for (char c : plan.program + plan.tail) run_line += c == '%' ? std::string("%%") : std::string(1, c);
+        const std::string run_line = batch_of(plan.program + plan.tail);
         fuzz::check(plan.batch.compare(start, run_line.size() + 2, run_line + "\r\n") == 0,
                     "the batch's program line is the tail");
         fuzz::check(plan.command.size() == 14 && plan.command[0] == host.command, "DOSBox's command line");
