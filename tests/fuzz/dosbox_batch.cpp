@@ -160,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              at = end + 2)
             lines.push_back(plan.batch.substr(at, end - at));
         fuzz::check(lines.size() == 3, "the batch's first lines");
-        const bool as_named = lines[1] == std::string(1, request.drive) + ":" && lines[2] == "CD \\" + batch_of(request.cwd);
+        const bool as_named =
+            lines[1] == std::string(1, request.drive) + ":" && lines[2] == "CD \\" + batch_of(request.cwd);
         const bool linked = lines[1] == std::string(1, plan.spare) + ":" && lines[2].compare(0, 4, "CD \\") == 0 &&
                             leads_to(std::string(1, plan.spare) + ":" + lines[2].substr(3), request.cwd_host_path);
         fuzz::check(as_named || linked, "the batch enters the current folder: " + lines[1] + " " + lines[2]);
