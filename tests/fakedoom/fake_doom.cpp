@@ -99,12 +99,12 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) saves |= std::string(argv[i]).find(with) != std::string::npos;
     }
     if (const char* save = std::getenv("FAKE_DOOM_SAVE"); save != nullptr && saves) {
-        const std::string spec = save;
-        const std::size_t colon = spec.find(':');
-        std::string bytes = spec.substr(colon == std::string::npos ? spec.size() : colon + 1);
+        const std::string path_and_text = save;
+        const std::size_t colon = path_and_text.find(':');
+        std::string bytes = path_and_text.substr(colon == std::string::npos ? path_and_text.size() : colon + 1);
         bytes.resize(24, '\0');
         for (int i = 1; i < argc; ++i) bytes += std::string(argv[i]) + '\n';
-        if (std::FILE* f = std::fopen(spec.substr(0, colon).c_str(), "wb")) {
+        if (std::FILE* f = std::fopen(path_and_text.substr(0, colon).c_str(), "wb")) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
         }
