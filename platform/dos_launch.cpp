@@ -67,11 +67,6 @@ struct ProgramFile {
 std::function<bool(const Untrusted&)> g_decide;  // see on_untrusted_program
 Untrusted g_refusal;                             // see spawn_refusal
 
-std::string parent_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 // The folder `path` reached by a walk from /: true with *fd set, or with
 // *untrusted filled when another user could change it or a folder on the
 // way; false with the host error set when the walk failed.
@@ -113,10 +108,10 @@ bool open_program(const std::string& host, ProgramFile* file, Untrusted* untrust
     std::free(real);
     // The folder that names it, then the one the file is in when a link leads elsewhere.
     int named_in = -1;
-    if (!open_folder_checked(parent_of(host), &named_in, untrusted)) return false;
+    if (!open_folder_checked(host_fs::parent(host), &named_in, untrusted)) return false;
     ::close(named_in);
     int dir = -1;
-    if (!open_folder_checked(parent_of(file->real_path), &dir, untrusted)) return false;
+    if (!open_folder_checked(host_fs::parent(file->real_path), &dir, untrusted)) return false;
     const std::string name = file->real_path.substr(file->real_path.rfind('/') + 1);
     // Never waits on a pipe put in its place; never follows a link put there since.
     struct stat st;

@@ -303,11 +303,6 @@ bool has_case_twin(const std::string& folder, const std::string& name, Host* hos
     return false;
 }
 
-std::string parent_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 // True when the host path's name, or that of a folder on its way below the
 // current drive's root, has a case twin; false with host->failure set when a
 // folder on its way cannot be listed.
@@ -317,9 +312,9 @@ bool twin_on_way(const Request& request, std::string path, Host* host) {
     if (!parts_below_root(request, path, &parts)) return false;
     std::string at = path;
     for (std::size_t i = parts.size(); i-- > 0;) {
-        if (has_case_twin(parent_of(at), parts[i], host)) return true;
+        if (has_case_twin(host_fs::parent(at), parts[i], host)) return true;
         if (host->failure.error != 0) return false;
-        at = parent_of(at);
+        at = host_fs::parent(at);
     }
     return false;
 }
@@ -345,7 +340,7 @@ Host look_up(const Request& request, const std::string& folder) {
         }
         file.regular = S_ISREG(st.st_mode);
         if (!file.regular) continue;
-        std::shared_ptr<const host_fs::Listing> listing = listing_of(parent_of(path), &host);
+        std::shared_ptr<const host_fs::Listing> listing = listing_of(host_fs::parent(path), &host);
         if (!listing) return host;
         if (const host_fs::Name* e = listing->find_host(path.substr(path.rfind('/') + 1))) file.dos_name = e->dos_name;
         file.case_twin = twin_on_way(request, path, &host);

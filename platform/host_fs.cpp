@@ -424,6 +424,11 @@ std::string join(const std::string& folder, std::string_view name) {
     return out;
 }
 
+std::string parent(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
 int dir_status(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return errno != 0 ? errno : EIO;

@@ -165,6 +165,10 @@ std::string others_may_change(const struct stat& st);
 // folder + '/' + name, without doubling the slash of "/".
 std::string join(const std::string& folder, std::string_view name);
 
+// The folder holding `path` (an absolute path without a trailing slash):
+// "/" for "/x" and for a path with no slash in it.
+std::string parent(const std::string& path);
+
 // 0 when `path` is a folder (links followed), ENOTDIR when it is something
 // else, ENOENT when there is nothing, or the errno of a failure to look.
 int dir_status(const std::string& path);
