@@ -128,19 +128,11 @@ bool open_program(const std::string& host, ProgramFile* file, Untrusted* untrust
     }
     if (const std::string why = host_fs::others_may_change(st); !why.empty() && untrusted->path.empty())
         *untrusted = {file->real_path, why, owner_check::fix(file->real_path, st, why), false};
-    char buf[4] = {};
-    std::size_t n = 0;
-    for (int interrupted = 0; n < sizeof buf;) {
-        const ssize_t got = ::pread(file->fd, buf + n, sizeof buf - n, static_cast<off_t>(n));
-        if (got < 0 && errno == EINTR && ++interrupted < 10) continue;
-        if (got < 0) {
-            set_host_error(errno, file->real_path);
-            return false;
-        }
-        if (got == 0) break;
-        n += static_cast<std::size_t>(got);
+    // Four bytes ("\x7f" "ELF"): read_up_to reads one past its limit.
+    if (const int e = host_fs::read_up_to(file->fd, 3, &file->magic); e != 0) {
+        set_host_error(e, file->real_path);
+        return false;
     }
-    file->magic.assign(buf, n);
     return true;
 }
 
@@ -228,7 +220,7 @@ int spawn(const std::string& program, const std::vector<std::string>& argv) {
     }
     // DOSBox opens the program by its path: the folders checked above keep
     // anyone else from putting another file there.
-    if (!dosbox::is_dos_program(host.substr(host.rfind('/') + 1), magic)) return fail(ERR_BAD_FORMAT);
+    if (!dosbox::is_dos_program(host, magic)) return fail(ERR_BAD_FORMAT);
 
     dosbox::Request request;
     request.drive = static_cast<char>('A' + drive);
