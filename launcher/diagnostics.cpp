@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "console.h"
 #include "dos_drives.h"
 #include "dos_path.h"
+#include "host_fs.h"
 #include "host_text.h"
 
 void Explain(const std::string& text, bool after_open_line) {
@@ -105,19 +104,12 @@ std::string Describe_Game_End(int dos_return) {
 
 namespace {
 
-// A folder holding a TARNWICK.INI, in any case of letters.
+// A folder holding a TARNWICK.INI the menu would open there (any case of
+// letters).
 bool Has_Ini(const std::string& folder) {
-    DIR* d = ::opendir(folder.c_str());
-    if (d == nullptr) return false;
-    bool found = false;
-    while (const struct dirent* e = ::readdir(d)) {
-        if (strcasecmp(e->d_name, "TARNWICK.INI") != 0) continue;
-        struct stat st;
-        found = ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-        if (found) break;
-    }
-    ::closedir(d);
-    return found;
+    const std::shared_ptr<const host_fs::Listing> listing = host_fs::cached_list(folder);
+    const host_fs::Name* ini = listing ? listing->find("TARNWICK.INI") : nullptr;
+    return ini != nullptr && !ini->is_dir;
 }
 
 bool Same_Folder(const std::string& a, const std::string& b) {
