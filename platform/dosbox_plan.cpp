@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "dos_drives.h"
+#include "dos_machine.h"
 #include "dos_path.h"
 #include "host_text.h"
 
@@ -71,10 +72,7 @@ std::string link_name(const std::string& dos_name) {
 bool parts_below_root(const Request& request, const std::string& host, std::vector<std::string>* parts) {
     std::string root = request.drive_root;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    std::string prefix = root == "/" ? root : root + "/";
-    if (root.empty() || host.compare(0, prefix.size(), prefix) != 0) return false;
-    *parts = split(host.substr(prefix.size()), "/");
-    return true;
+    return !root.empty() && dos_machine::below(root, host, parts);
 }
 
 namespace {

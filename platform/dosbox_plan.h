@@ -115,8 +115,8 @@ Outcome outcome(const Request& request, const Plan& plan, const std::string& res
 // The end of a run that failed with this DOS error number and reason.
 Outcome failed_run(int dos_error, std::string reason = {});
 
-// The host file's path below the current drive's root, split in its parts;
-// false when it is not under it.
+// The host path below the current drive's root, split in its parts (none
+// for the root itself); false when it is not under it.
 bool parts_below_root(const Request& request, const std::string& host, std::vector<std::string>* parts);
 
 }  // namespace dosbox
