@@ -132,7 +132,8 @@ std::string Menu_Command() {
         rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
         if (dir.empty()) continue;
         const std::string candidate = dir + "/tarnwick";
-        if (::access(candidate.c_str(), X_OK) == 0) return Same_Folder(candidate, exe) ? "tarnwick" : host_text::shell_word(exe);
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return Same_Folder(candidate, exe) ? "tarnwick" : host_text::shell_word(exe);
     }
     return host_text::shell_word(exe);
 }

@@ -81,8 +81,9 @@ void Explain_Launch_Failure(int gerr, int error, const std::string& doom_dos_dir
     }
     std::string text;
     if (const dos::Untrusted& u = dos::spawn_refusal(); gerr == -1 && !u.path.empty()) {
-        Explain(Untrusted_Text(exe, u) + ". Not run; " + u.fix + (u.fix.rfind("use", 0) == 0 ? " (tarnwick-setup makes one)" : "") +
-                    ", or set " + kTrustShared + "=1 to run it all the same",
+        const char* setup_hint = u.fix.rfind("use", 0) == 0 ? " (tarnwick-setup makes one)" : "";
+        Explain(Untrusted_Text(exe, u) + ". Not run; " + u.fix + setup_hint + ", or set " + kTrustShared +
+                    "=1 to run it all the same",
                 true);
         return;
     }

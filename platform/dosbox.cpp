@@ -473,7 +473,8 @@ std::string fresh_name() {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[6] = {};
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        const unsigned long mix = static_cast<unsigned long>(std::clock()) ^ static_cast<unsigned long>(::time(nullptr));
+        const unsigned long mix =
+            static_cast<unsigned long>(std::clock()) ^ static_cast<unsigned long>(::time(nullptr));
         for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mix >> (i * 5));
     }
     std::string name = FOLDER_PREFIX + std::to_string(::getpid()) + "-";
