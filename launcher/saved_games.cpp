@@ -88,7 +88,8 @@ int Chosen_Saved_Game() {
 void Saved_Games_Before_Game() {
     const Keep_Dos_Error keep;
     Folder_Before = Doom_Folder();
-    Saves_Before = Folder_Before.empty() ? std::vector<save_record::SaveFile>{} : save_record::list_saves(Folder_Before);
+    Saves_Before =
+        Folder_Before.empty() ? std::vector<save_record::SaveFile>{} : save_record::list_saves(Folder_Before);
 }
 
 void Saved_Games_After_Game() {
@@ -129,9 +130,9 @@ void Saved_Game_Chosen() {
 std::string Saved_Game_Title(int slot) {
     const std::string name = "Saved Game " + std::to_string(slot + 1);
     const std::string folder = Doom_Folder();
-    const save_record::Slot s = folder.empty()
-                                    ? save_record::Slot{}
-                                    : save_record::slot(save_record::read(folder), save_record::list_saves(folder), slot);
+    const save_record::Slot s =
+        folder.empty() ? save_record::Slot{}
+                       : save_record::slot(save_record::read(folder), save_record::list_saves(folder), slot);
     if (s.empty) return name + " is empty";
     const std::string text =
         host_text::visible(save_record::description(save_record::read_start(folder, s.newest, 24)));

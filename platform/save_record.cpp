@@ -6,18 +6,18 @@
 #include <map>
 #include <set>
 
+#include "dos_path.h"
+
 namespace save_record {
 
 namespace {
 
 constexpr std::string_view kFirstLine = "TARNSAVE 1 - the add-on each saved game was made with\n";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool same_text_any_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (dos::upper(a[i]) != dos::upper(b[i])) return false;
     return true;
 }
 

@@ -22,8 +22,8 @@ std::vector<SaveFile> list_saves(const std::string& folder) {
         if (slot_of(e->d_name) < 0) continue;
         struct stat st;
         if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        saves.push_back({e->d_name, static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                         static_cast<std::int32_t>(st.st_mtim.tv_nsec)});
+        saves.push_back({e->d_name, static_cast<std::uint64_t>(st.st_size),
+                         static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int32_t>(st.st_mtim.tv_nsec)});
     }
     ::closedir(d);
     return saves;

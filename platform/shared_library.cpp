@@ -12,7 +12,8 @@ Loaded load(const char* file, const char* what, const std::function<std::string(
     if (lib == nullptr) {
         const char* err = dlerror();
         // The loader's message names host paths (LD_LIBRARY_PATH's).
-        return {false, std::string("cannot load the ") + what + " (" + host_text::quoted(err != nullptr ? err : file) + ")"};
+        return {false,
+                std::string("cannot load the ") + what + " (" + host_text::quoted(err != nullptr ? err : file) + ")"};
     }
     const std::string missing = look_up(lib);
     if (!missing.empty()) {

@@ -76,8 +76,9 @@ bool write_indexed_png(const std::string& path, const std::uint8_t* px, int w, i
     // takes a fraction of the default's time (a snapshot is often the whole
     // of a scripted run's work).
     libpng::api().set_compression_level(png, 1);
-    libpng::api().set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    libpng::api().set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                           PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                           PNG_FILTER_TYPE_DEFAULT);
     png_color pal[16];
     for (int i = 0; i < 16; ++i) {
         pal[i].red = static_cast<png_byte>(fb::kPalette[i] >> 16);
@@ -100,7 +101,8 @@ bool write_indexed_png(const std::string& path, const std::uint8_t* px, int w, i
     libpng::api().write_info(png, info);
     for (int y = 0; y < h; ++y) {
         // libpng takes non-const rows but does not change them.
-        libpng::api().write_row(png, const_cast<png_bytep>(px + static_cast<std::size_t>(y) * static_cast<std::size_t>(w)));
+        libpng::api().write_row(png,
+                                const_cast<png_bytep>(px + static_cast<std::size_t>(y) * static_cast<std::size_t>(w)));
     }
     libpng::api().write_end(png, nullptr);
     libpng::api().destroy_write_struct(&png, &info);
@@ -144,7 +146,8 @@ bool read_indexed_png(const std::string& path, std::vector<std::uint8_t>& px, in
     std::vector<std::uint8_t> buf;
     if (setjmp(TARNWICK_PNG_JMPBUF(png))) return false;
     libpng::api().read_info(png, info);
-    if (libpng::api().get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || libpng::api().get_bit_depth(png, info) > 8 ||
+    if (libpng::api().get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+        libpng::api().get_bit_depth(png, info) > 8 ||
         libpng::api().get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
         return false;
     }
@@ -153,7 +156,8 @@ bool read_indexed_png(const std::string& path, std::vector<std::uint8_t>& px, in
     const png_uint_32 pw = libpng::api().get_image_width(png, info), ph = libpng::api().get_image_height(png, info);
     if (pw == 0 || ph == 0 || pw > 16384 || ph > 16384) return false;
     buf.resize(static_cast<std::size_t>(pw) * ph);
-    for (png_uint_32 y = 0; y < ph; ++y) libpng::api().read_row(png, buf.data() + static_cast<std::size_t>(y) * pw, nullptr);
+    for (png_uint_32 y = 0; y < ph; ++y)
+        libpng::api().read_row(png, buf.data() + static_cast<std::size_t>(y) * pw, nullptr);
     libpng::api().read_end(png, nullptr);
     px.swap(buf);
     w = static_cast<int>(pw);

@@ -27,7 +27,8 @@ const Xlib& xlib() {
     static const Xlib table = [] {
         Xlib x;
         const shared_library::Loaded loaded = shared_library::load("libX11.so.6", "X library", [&x](void* lib) {
-            x.events_queued = reinterpret_cast<decltype(x.events_queued)>(shared_library::function(lib, "XEventsQueued"));
+            x.events_queued =
+                reinterpret_cast<decltype(x.events_queued)>(shared_library::function(lib, "XEventsQueued"));
             x.connection_number =
                 reinterpret_cast<decltype(x.connection_number)>(shared_library::function(lib, "XConnectionNumber"));
             x.flush = reinterpret_cast<decltype(x.flush)>(shared_library::function(lib, "XFlush"));

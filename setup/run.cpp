@@ -455,10 +455,7 @@ std::string kept_choice(const fs::path& folder, const Getenv& env, const SystemP
 // DATA/ENGINE/savegames/IWAD/. Said with how to bring them over; never moved.
 std::string saves_elsewhere(const std::string& engine, const std::string& iwad, const Getenv& env,
                             const std::string& folder) {
-    std::error_code ec;
-    const fs::path real = fs::canonical(engine, ec);
-    const EngineTraits* t =
-        engine_traits(fs::path(engine).filename().string(), ec ? std::string() : real.filename().string());
+    const EngineTraits* t = traits_of(engine);
     if (t == nullptr || std::string(t->save_option) != "-savedir" || !*t->config_file) return {};
     const std::string data = data_home(env);
     if (data.empty()) return {};

@@ -194,6 +194,12 @@ std::string script_file(const std::string& given) {
     return given;
 }
 
+const EngineTraits* traits_of(const std::string& engine) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(engine, ec);
+    return engine_traits(fs::path(engine).filename().string(), ec ? std::string() : real.filename().string());
+}
+
 void hold_stop_requests() {
     sigset_t held;
     sigemptyset(&held);
@@ -210,10 +216,7 @@ RunnerEnd run_engine(const std::vector<std::string>& args, const Getenv& env, st
     try {
         const std::string& engine = args[0];
         const std::string folder = fs::absolute(script_file(args[2])).lexically_normal().parent_path().string();
-        std::error_code ec;
-        const fs::path real = fs::canonical(engine, ec);
-        const EngineTraits* traits = engine_traits(fs::path(engine).filename().string(),
-                                                   ec ? std::string() : real.filename().string());
+        const EngineTraits* traits = traits_of(engine);
         std::vector<std::string> argv{engine, "-iwad", args[1]};
         argv.insert(argv.end(), args.begin() + 3, args.end());
         // The saves are the DOOM folder's, as the MS-DOS game keeps them.

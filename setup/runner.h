@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engines.h"
 #include "setup.h"
 
 namespace setup {
@@ -36,6 +37,10 @@ constexpr int kEngineNotStarted = 127;
 // naming the DOOM folder. The stop requests must be held (blocked) by the
 // caller from its start; they are passed on to the game while it runs.
 RunnerEnd run_engine(const std::vector<std::string>& args, const Getenv& env, std::ostream& err);
+
+// The traits of the engine program `engine` (a path): by its own file name,
+// else by the file a link there leads to; null for an engine of no known kind.
+const EngineTraits* traits_of(const std::string& engine);
 
 // The signals the runner holds until the game runs.
 void hold_stop_requests();

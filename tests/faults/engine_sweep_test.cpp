@@ -32,13 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Saves as an engine does at its end, over the file it was given (no file
 // of its own beside it, which a stop request could leave): every line it
 // read but fullscreen, then "fullscreen 0"; exits 7.
@@ -113,8 +106,8 @@ public:
         }
         EngineRun r;
         r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.err = slurp(err_file);
-        std::istringstream lines(slurp(log));
+        r.err = read_host_file(err_file);
+        std::istringstream lines(read_host_file(log));
         for (std::string line; std::getline(lines, line);) {
             std::istringstream words(line);
             std::string word, f;
@@ -151,7 +144,7 @@ TEST(EngineFaultSweep, EveryCallFailedOnceAndAKillAndAStopRequestAtEachStep) {
     const EngineRun base = w.run("", 0, 0, 0);
     ASSERT_EQ(base.exit_code, 7) << base.err;
     ASSERT_EQ(base.err, "");
-    ASSERT_EQ(slurp(w.cfg()), kSaved);
+    ASSERT_EQ(read_host_file(w.cfg()), kSaved);
 
     std::ostringstream table;
     table << "function  fault    calls  runs  saved  kept  failed  bad\n";
@@ -168,15 +161,15 @@ TEST(EngineFaultSweep, EveryCallFailedOnceAndAKillAndAStopRequestAtEachStep) {
             if (sig == SIGKILL) {
                 const EngineRun next = w.run("", 0, 0, 0);
                 if (next.exit_code != 7) bad_runs.push_back("the run after a kill: exit " + std::to_string(next.exit_code));
-                if (slurp(w.cfg()) != kSaved) bad_runs.push_back("the run after a kill did not save");
+                if (read_host_file(w.cfg()) != kSaved) bad_runs.push_back("the run after a kill did not save");
             }
-            const std::string now = slurp(w.cfg());
+            const std::string now = read_host_file(w.cfg());
             std::string why;
             if (r.exit_code == 128 + SIGALRM) {
                 why = "hangs";
             } else if (now != kPlayers && now != kSaved) {
                 why = "the player's file is neither as it was nor as the game saved it: " + now;
-            } else if (slurp(w.t / "doom/DOOMSAV0.DSG") != kSave) {
+            } else if (read_host_file(w.t / "doom/DOOMSAV0.DSG") != kSave) {
                 why = "the save changed";
             } else if (!EngineWorld::others(w.cfg_dir(), {"chocolate-doom.cfg"}).empty()) {
                 why = "left behind: " + EngineWorld::others(w.cfg_dir(), {"chocolate-doom.cfg"})[0];
@@ -231,7 +224,7 @@ TEST(EngineFaults, AStopRequestOrInterruptBeforeTheGameEndsTheRunnerByThatSignal
         w.reset();
         const EngineRun r = w.run("open", 1, 0, sig);
         EXPECT_EQ(r.exit_code, 128 + sig) << r.err;
-        EXPECT_EQ(slurp(w.cfg()), kPlayers) << "the game started";
+        EXPECT_EQ(read_host_file(w.cfg()), kPlayers) << "the game started";
         EXPECT_EQ(EngineWorld::others(w.cfg_dir(), {"chocolate-doom.cfg"}), std::vector<std::string>{});
     }
 }

@@ -205,32 +205,6 @@ TEST(SavedGames, WithoutARecordThatHoldsTheListStaysWhereItIs) {
     }
 }
 
-// The world handed to an unprivileged user (65534).
-void hand_over(const World& w) {
-    for (const auto& e : fs::recursive_directory_iterator(w.root()))
-        if (::lchown(e.path().c_str(), 65534, 65534) != 0) ADD_FAILURE() << e.path();
-    if (::chown(w.root().c_str(), 65534, 65534) != 0) ADD_FAILURE() << w.root();
-}
-
-// The menu run as that user, the stand-in game saving `save` as it runs.
-RunResult run_as_nobody(const World& w, const std::string& script, const std::string& save) {
-    std::ofstream(w.file("script.txt"), std::ios::trunc) << script;
-    fs::remove(w.file("game.log"));
-    RunResult r{run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                             TARNWICK_BINARY_DIR "/tarnwick"},
-                            w.drive_c().string(),
-                            {{"TARNWICK_VIDEO", "headless"},
-                             {"TARNWICK_SCRIPT", w.file("script.txt").string()},
-                             {"TARNWICK_DRIVE_C", w.drive_c().string()},
-                             {"TARNWICK_MOUSE", "0"},
-                             {"FAKE_DOOM_LOG", w.file("game.log").string()},
-                             {"FAKE_DOOM_SAVE", save}},
-                            60),
-                {}};
-    r.games = menutest::parse_game_log(slurp(w.file("game.log")));
-    return r;
-}
-
 TEST(SavedGames, ARecordAnotherUserCouldChangeIsNotTrustedAndOursReplacesIt) {
     for (const bool others_own_it : {true, false}) {
         SCOPED_TRACE(others_own_it ? "another user's record" : "a record others may write");
@@ -243,15 +217,15 @@ TEST(SavedGames, ARecordAnotherUserCouldChangeIsNotTrustedAndOursReplacesIt) {
         ASSERT_NE(at, std::string::npos) << text;
         text.replace(at, 1, "C");
         std::ofstream(record(w), std::ios::trunc) << text;
-        hand_over(w);
+        w.run_as(65534);  // an unprivileged user
         ASSERT_EQ(::chown(record(w).c_str(), others_own_it ? 1 : 65534, others_own_it ? 1 : 65534), 0);
         ASSERT_EQ(::chmod(record(w).c_str(), others_own_it ? 0644 : 0666), 0);
 
         // Not trusted: the list stays at its first entry. The player picks
         // B.WAD; the game saves again, and the menu's own record replaces the
         // planted one.
-        RunResult r = run_as_nobody(w, kG2 + snap(w, "chosen.png") + key("Down") + key("Enter") + key("Esc"),
-                                    "doomsav1.dsg:AGAIN");
+        RunResult r = w.run(kG2 + snap(w, "chosen.png") + key("Down") + key("Enter") + key("Esc"),
+                            {{"FAKE_DOOM_SAVE", "doomsav1.dsg:AGAIN"}});
         ASSERT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(highlighted_row(read_snapshot(w.file("chosen.png"))), 0);
         ASSERT_EQ(r.games.size(), 1u);
@@ -260,7 +234,7 @@ TEST(SavedGames, ARecordAnotherUserCouldChangeIsNotTrustedAndOursReplacesIt) {
         ASSERT_EQ(::stat(record(w).c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 65534u);
         EXPECT_EQ(st.st_mode & 022, 0u);
-        r = run_as_nobody(w, kG2 + key("Enter") + key("Esc"), "");
+        r = w.run(kG2 + key("Enter") + key("Esc"));
         ASSERT_EQ(r.games.size(), 1u);
         EXPECT_EQ(r.games[0].args, load_args(w, "1", "B.WAD")) << "the record the menu made holds";
     }

@@ -345,6 +345,10 @@ int highlighted_row(const std::vector<std::uint8_t>& px) {
 
 }  // namespace
 
+namespace {
+std::size_t count_of(const std::string& text, const std::string& what);
+}  // namespace
+
 // The new user's evening: saved in an add-on's map (BRAVO.WAD, whose E3M2
 // replaces the IWAD's), quit, back at the list's first entry; "Saved Game 1"
 // chosen puts BRAVO.WAD back on the screen, and Enter loads the save with it:
@@ -397,6 +401,30 @@ TEST(RealGame, ASaveInAnAddOnsMapLoadsWithThatAddOnWhenChosenInTheMenu) {
     EXPECT_EQ(second.substr(0, 2), std::string("U\0", 2));
     EXPECT_EQ(second[41], 3);
     EXPECT_EQ(second[42], 2);
+
+    // A new run of the menu, as the player's next evening: the list starts at
+    // its first entry again, and the record still brings BRAVO.WAD with the
+    // save; the game loads it and plays on (it saves a third time there).
+    t.write("script", "key g\nsnap " + (t / "chosen2.png") + "\nkey Enter\nkey Esc\n");
+    r = run_program({TARNWICK_PROGRAM}, c,
+                    {{"TARNWICK_VIDEO", "headless"}, {"TARNWICK_SCRIPT", t / "script"}, {"TARNWICK_DRIVE_C", c},
+                     {"TARNWICK_MOUSE", "0"}, {"REALGAME_LOG", log}, {"DISPLAY", x.display()},
+                     {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"},
+                     {"HOME", t / "home"}, {"REALGAME_GAME_WINDOW", GAME_WINDOW},
+                     {"REALGAME_KEYS_3", "F2 Down Down Return v Return"},
+                     {"REALGAME_WAIT_FOR_3", doom + "/doomsav2.dsg"}},
+                    240);
+    const std::string console2 = read_host_file(log);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err << console2;
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(read_indexed_png(t / "chosen2.png", px, w, h));
+    EXPECT_EQ(highlighted_row(px), 1) << "the record brings BRAVO.WAD in a new run";
+    EXPECT_EQ(count_of(console2, "=== args: -loadgame 0 -file " + doom + "/ADDONS/BRAVO.WAD\n"), 2u) << console2;
+    const std::string third = read_host_file(doom + "/doomsav2.dsg");
+    ASSERT_GT(third.size(), 43u) << "the game loaded in the new run did not play on\n" << console2;
+    EXPECT_EQ(third[41], 3);
+    EXPECT_EQ(third[42], 2);
 }
 
 namespace {
