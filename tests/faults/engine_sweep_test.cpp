@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_log.h"
 #include "setup.h"
 #include "tempdir.h"
 
@@ -107,13 +108,7 @@ public:
         EngineRun r;
         r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.err = read_host_file(err_file);
-        std::istringstream lines(read_host_file(log));
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string word, f;
-            unsigned long n = 0;
-            if (words >> word >> f >> n && word == "count") r.counts[f] = n;
-        }
+        r.counts = call_counts(read_host_file(log));
         return r;
     }
     // Names in a folder other than `keep`.

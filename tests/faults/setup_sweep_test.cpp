@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_log.h"
 #include "setup.h"
 #include "tempdir.h"
 
@@ -144,13 +145,7 @@ public:
         r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.out = out == Out::Captured ? slurp(out_file) : "";
         r.err = slurp(err_file);
-        std::istringstream lines(slurp(log));
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string word, func;
-            unsigned long n = 0;
-            if (words >> word >> func >> n && word == "count") r.counts[func] = n;
-        }
+        r.counts = call_counts(slurp(log));
         return r;
     }
 

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "fault_log.h"
 #include "setup.h"
 #include "world.h"
 
@@ -184,13 +185,7 @@ public:
         r.err = slurp(err);
         r.game_started = slurp(game_log).find("end\n") != std::string::npos;
         r.game_done = fs::exists(done);
-        std::istringstream lines(slurp(log));
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string word, f;
-            unsigned long n = 0;
-            if (words >> word >> f >> n && word == "count") r.counts[f] = n;
-        }
+        r.counts = call_counts(slurp(log));
         return r;
     }
 

@@ -28,18 +28,7 @@ void owner(const std::string& path, uid_t uid) { ASSERT_EQ(::lchown(path.c_str()
 const char kRefused[] = "Error loading DOOM!  Error Number - ( 5 )";
 
 // `what` in a child process as the other user; its process id.
-pid_t as_attacker(const std::function<void()>& what) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kAttacker, kAttacker, kAttacker) != 0 ||
-            ::setresuid(kAttacker, kAttacker, kAttacker) != 0)
-            ::_exit(125);
-        what();
-        ::_exit(0);
-    }
-    return pid;
-}
+pid_t as_attacker(const std::function<void()>& what) { return fork_as_user(kAttacker, what); }
 
 }  // namespace
 

@@ -40,18 +40,8 @@ grep -q THEIRS "$spare/~TWRUN.BAT" && echo "their batch ran" >> "$PROOF"
 printf '0\r\n' > "$spare/~TWRES.TXT"
 )sh";
 
-pid_t as_attacker(const std::function<void()>& what) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kAttacker, kAttacker, kAttacker) != 0 ||
-            ::setresuid(kAttacker, kAttacker, kAttacker) != 0)
-            ::_exit(125);
-        what();
-        ::_exit(0);
-    }
-    return pid;
-}
+// `what` in a child process as the other user; its process id.
+pid_t as_attacker(const std::function<void()>& what) { return fork_as_user(kAttacker, what); }
 
 void put(const std::string& path, const std::string& text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

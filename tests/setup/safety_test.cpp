@@ -59,18 +59,7 @@ protected:
         ASSERT_EQ(r.exit_code, 0) << command << ": " << r.err;
     }
     // `what` done in a child process as the other user.
-    pid_t as_attacker_in_background(const std::function<void()>& what) const {
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(kAttacker, kAttacker, kAttacker) != 0 ||
-                ::setresuid(kAttacker, kAttacker, kAttacker) != 0)
-                ::_exit(125);
-            what();
-            ::_exit(0);
-        }
-        return pid;
-    }
+    pid_t as_attacker_in_background(const std::function<void()>& what) const { return fork_as_user(kAttacker, what); }
     void as_attacker(const std::function<void()>& what) const {
         int status = 0;
         ::waitpid(as_attacker_in_background(what), &status, 0);

@@ -1,6 +1,7 @@
 #include "program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,4 +79,15 @@ bool on_path(const std::string& name) {
         if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
     }
     return false;
+}
+
+pid_t fork_as_user(unsigned id, const std::function<void()>& what) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0) ::_exit(125);
+        what();
+        ::_exit(0);
+    }
+    return pid;
 }

@@ -2,6 +2,8 @@
 // way a user starts it, and finding programs on PATH.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,3 +31,7 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
 
 // True when one of PATH's folders holds an executable `name`.
 bool on_path(const std::string& name);
+
+// `what` in a forked child that has become user and group `id` (no other
+// groups; 125 when it could not), ending with 0 after it; the child's id.
+pid_t fork_as_user(unsigned id, const std::function<void()>& what);
