@@ -25,6 +25,7 @@
 #include "sdl_api.h"
 #include "session_bus.h"
 #include "window_frames.h"
+#include "x11_frame.h"
 #include "x11_wait.h"
 
 namespace video_sdl {
@@ -58,11 +59,14 @@ struct Backend::Window {
     // What the window shows now, and when the next frame is due.
     window_frames::Shown shown;
     bool mapped = false;  // created hidden; shown with its first frame
+    // An X11 window's frames are sent without SDL's framebuffer.
+    x11_frame::Sender x11;
 
     Window() = default;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     ~Window() {
+        x11.detach();
         if (picture != nullptr) sdl::api().FreeSurface(picture);
         if (win != nullptr) sdl::api().DestroyWindow(win);
     }
@@ -93,13 +97,23 @@ struct Backend::Window {
     // rectangles, not the window.
     void present(const std::vector<fb::Area>& parts, bool whole) {
         if (!mapped) show();
+        const std::vector<fb::Area> all{fb::kScreen};
+        const std::vector<fb::Area>& areas = whole ? all : parts;
+        for (const fb::Area& a : areas)
+            pointer::compose(shown.pixels(), rgb.data(), shown.pointer(), shown.x(), shown.y(), a);
+        if (x11.attached()) {
+            int width = 0, height = 0;
+            sdl::api().GetWindowSize(win, &width, &height);
+            const Layout l = Layout::of(width, height);
+            x11.send(rgb.data(), areas, whole, width, height, {l.x, l.y, l.scale});
+            return;
+        }
         SDL_Surface* surface = sdl::api().GetWindowSurface(win);
         if (surface == nullptr) return;
         const Layout l = Layout::of(surface->w, surface->h);
         if (whole) sdl::api().FillRect(surface, nullptr, sdl::api().MapRGB(surface->format, 0, 0, 0));
         std::vector<SDL_Rect> rects;
-        for (const fb::Area& a : whole ? std::vector<fb::Area>{fb::kScreen} : parts) {
-            pointer::compose(shown.pixels(), rgb.data(), shown.pointer(), shown.x(), shown.y(), a);
+        for (const fb::Area& a : areas) {
             SDL_Rect from{a.x, a.y, a.w, a.h};
             SDL_Rect to{l.x + a.x * l.scale, l.y + a.y * l.scale, a.w * l.scale, a.h * l.scale};
             if (sdl::api().UpperBlitScaled(picture, &from, surface, &to) == 0 && to.w > 0 && to.h > 0)
@@ -326,7 +340,8 @@ video::Error Backend::open(const std::string& title) {
                                                            fb::kWidth * static_cast<int>(sizeof(std::uint32_t)),
                                                            SDL_PIXELFORMAT_RGB888);
     if (w->picture == nullptr) return cannot_open("no picture");
-    if (sdl::api().GetWindowSurface(w->win) == nullptr) return cannot_open("no framebuffer");
+    if (!w->x11.attach(w->win) && sdl::api().GetWindowSurface(w->win) == nullptr)
+        return cannot_open("no framebuffer");
     sdl::api().SetWindowMinimumSize(w->win, fb::kWidth, fb::kHeight);
     SDL_DisplayMode mode{};
     if (sdl::api().GetWindowDisplayMode(w->win, &mode) == 0 && mode.refresh_rate > 0)

@@ -2,9 +2,8 @@
 // SDL: a poll on the connection's descriptor, the events Xlib has already
 // read counted in, then one SDL_PumpEvents takes them in. SDL's own wait
 // reads the socket many times per event and wakes itself once more for each
-// event it queues; this one wakes once. libX11 is reached through a table
-// filled when it is first needed (it is SDL's, already loaded); without it,
-// or for another video driver, the window waits in SDL.
+// event it queues; this one wakes once. Without libX11 (x11_api.h), or for
+// another video driver, the window waits in SDL.
 #pragma once
 
 #include <SDL.h>

@@ -127,7 +127,22 @@ std::string run(const std::string& command) {
     return out;
 }
 
-// What window `id` shows, 0xRRGGBB a pixel, read from the X server.
+// The bits of 0xRRGGBB a window of the screen's visual keeps: all of them
+// at 24 bits, the top 5, 6 and 5 of the channels at 16.
+std::uint32_t g_kept = 0xFFFFFF;
+
+// The top `bits` of an 8-bit channel held under `mask` in `pixel`.
+std::uint32_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0, bits = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    while (((mask >> (shift + bits)) & 1) != 0) ++bits;
+    const std::uint32_t v = static_cast<std::uint32_t>((pixel & mask) >> shift);
+    return bits >= 8 ? v >> (bits - 8) : v << (8 - bits);
+}
+
+// What window `id` shows, 0xRRGGBB a pixel, read from the X server (a
+// channel of fewer bits in its top bits); sets g_kept.
 std::vector<std::uint32_t> window_pixels(const std::string& id, int* width, int* height) {
     std::vector<std::uint32_t> out;
     Display* d = XOpenDisplay(nullptr);
@@ -135,12 +150,19 @@ std::vector<std::uint32_t> window_pixels(const std::string& id, int* width, int*
     const Window w = static_cast<Window>(std::stoul(id));
     XWindowAttributes a{};
     if (XGetWindowAttributes(d, w, &a) != 0) {
+        const Visual* v = a.visual;
+        g_kept = (channel(v->red_mask, v->red_mask) << 16) | (channel(v->green_mask, v->green_mask) << 8) |
+                 channel(v->blue_mask, v->blue_mask);
         if (XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
                                     AllPlanes, ZPixmap)) {
             *width = a.width;
             *height = a.height;
             for (int y = 0; y < a.height; ++y)
-                for (int x = 0; x < a.width; ++x) out.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+                for (int x = 0; x < a.width; ++x) {
+                    const unsigned long p = XGetPixel(img, x, y);
+                    out.push_back((channel(p, v->red_mask) << 16) | (channel(p, v->green_mask) << 8) |
+                                  channel(p, v->blue_mask));
+                }
             XDestroyImage(img);
         }
     }
@@ -171,15 +193,17 @@ testing::AssertionResult shows(const std::string& id, const std::vector<std::uin
     for (int i = 0; i < 100; ++i) {
         int w = 0, h = 0;
         const std::vector<std::uint32_t> got = window_pixels(id, &w, &h);
-        if (got == want) return testing::AssertionSuccess();
+        std::vector<std::uint32_t> kept = want;
+        for (std::uint32_t& p : kept) p &= g_kept;
+        if (got == kept) return testing::AssertionSuccess();
         if (w != 1280 || h != 960) {
             why = "the window is " + std::to_string(w) + "x" + std::to_string(h);
         } else {
             const std::size_t at = static_cast<std::size_t>(
-                std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin());
+                std::mismatch(got.begin(), got.end(), kept.begin()).first - got.begin());
             char text[96];
             std::snprintf(text, sizeof text, "(%zu, %zu) is %06X, not %06X", at % 1280, at / 1280,
-                          static_cast<unsigned>(got[at]), static_cast<unsigned>(want[at]));
+                          static_cast<unsigned>(got[at]), static_cast<unsigned>(kept[at]));
             why = text;
         }
         std::this_thread::sleep_for(20ms);
@@ -189,6 +213,9 @@ testing::AssertionResult shows(const std::string& id, const std::vector<std::uin
 
 class HostWindow : public ::testing::Test {
 protected:
+    // The X server's screen.
+    virtual const char* screen() const { return "1600x1200x24"; }
+
     void SetUp() override {
         // The server says which display it took once it accepts clients.
         int fds[2];
@@ -199,7 +226,7 @@ protected:
             const int null = ::open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset",
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen(), "-nolisten", "tcp", "-noreset",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -289,7 +316,19 @@ TEST_F(HostWindow, KeysAndMouseReachTheProgramInScreenPixels) {
     SCOPED_TRACE(all.str());
 }
 
-TEST_F(HostWindow, TheWindowShowsTheScreenTwiceAsLargeWithThePointerWhereTheHostsIsFromTheFirstFrame) {
+// At 24 bits a frame goes in the X protocol itself; a screen of another
+// depth takes SDL's framebuffer.
+class HostWindowOfDepth : public HostWindow, public testing::WithParamInterface<const char*> {
+protected:
+    const char* screen() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, HostWindowOfDepth, testing::Values("1600x1200x24", "1600x1200x16"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param).substr(10) + "Bits";
+                         });
+
+TEST_P(HostWindowOfDepth, TheWindowShowsTheScreenTwiceAsLargeWithThePointerWhereTheHostsIsFromTheFirstFrame) {
     // The window appears at (160, 120), under the host's pointer: that is
     // (270, 190) on the screen, wherever the program put its pointer.
     run("xdotool mousemove 700 500");
