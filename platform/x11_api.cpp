@@ -25,6 +25,8 @@ const Api& api() {
             if (!find(x.XPutImage, "XPutImage")) return "XPutImage";
             if (!find(x.XFillRectangles, "XFillRectangles")) return "XFillRectangles";
             if (!find(x.XNextRequest, "XNextRequest")) return "XNextRequest";
+            if (!find(x.XGrabServer, "XGrabServer")) return "XGrabServer";
+            if (!find(x.XUngrabServer, "XUngrabServer")) return "XUngrabServer";
             return "";
         });
         return loaded.ok ? x : Api{};

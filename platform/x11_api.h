@@ -19,6 +19,8 @@ struct Api {
     decltype(&::XPutImage) XPutImage = nullptr;
     decltype(&::XFillRectangles) XFillRectangles = nullptr;
     decltype(&::XNextRequest) XNextRequest = nullptr;
+    decltype(&::XGrabServer) XGrabServer = nullptr;
+    decltype(&::XUngrabServer) XUngrabServer = nullptr;
 
     bool loaded() const { return XEventsQueued != nullptr; }
 };

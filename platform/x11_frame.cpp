@@ -2,6 +2,8 @@
 
 #include <SDL_endian.h>
 
+#include <algorithm>
+
 #include "x11_api.h"
 
 namespace x11_frame {
@@ -9,7 +11,8 @@ namespace x11_frame {
 namespace {
 
 // A band's pixels: well under the core protocol's largest request without
-// BIG-REQUESTS (256 KiB), so each goes as one request.
+// BIG-REQUESTS (256 KiB), so each goes as one request. The server draws a
+// band as soon as it has it, while the next one is made.
 constexpr std::int64_t kBandPixels = 48 * 1024;
 
 }  // namespace
@@ -45,6 +48,16 @@ void Sender::detach() {
 void Sender::send(const std::uint32_t* picture, const std::vector<fb::Area>& parts, bool whole, int width,
                   int height, const scaled_strips::Place& place) {
     if (display_ == nullptr) return;
+    const std::vector<fb::Area> all{fb::kScreen};
+    const std::vector<fb::Area>& areas = whole ? all : parts;
+    const int s = std::max(1, place.scale);
+    // A frame of several bands is drawn while no other client is served (a
+    // few milliseconds, at the first frame and when much changed), so that
+    // nobody, a compositor included, sees it half drawn.
+    const bool grab = std::any_of(areas.begin(), areas.end(), [s](const fb::Area& a) {
+        return static_cast<std::int64_t>(a.w) * s * a.h * s > kBandPixels;
+    });
+    if (grab) x11::api().XGrabServer(display_);
     if (whole) {
         std::vector<XRectangle> black;
         for (const scaled_strips::Rect& r : scaled_strips::around(width, height, place))
@@ -73,8 +86,8 @@ void Sender::send(const std::uint32_t* picture, const std::vector<fb::Area>& par
         x11::api().XPutImage(display_, window_, gc_, &image, 0, 0, r.x, r.y, static_cast<unsigned>(r.w),
                              static_cast<unsigned>(r.h));
     };
-    for (const fb::Area& a : whole ? std::vector<fb::Area>{fb::kScreen} : parts)
-        scaled_strips::each(picture, a, place, kBandPixels, band_, put);
+    for (const fb::Area& a : areas) scaled_strips::each(picture, a, place, kBandPixels, band_, put);
+    if (grab) x11::api().XUngrabServer(display_);
     x11::flush(display_);
 }
 

@@ -363,6 +363,46 @@ TEST_P(HostWindowOfDepth, TheWindowShowsTheScreenTwiceAsLargeWithThePointerWhere
     SCOPED_TRACE(all.str());
 }
 
+// A first frame of many bands on a large screen (x4: 2560x1920 window pixels)
+// is seen whole or not at all by another client reading the screen, here a
+// column of the window's picture read as one request, over and over.
+class LargeHostWindow : public HostWindow {
+protected:
+    const char* screen() const override { return "2600x1950x24"; }
+};
+
+TEST_F(LargeHostWindow, TheFirstFrameIsNeverSeenHalfDrawn) {
+    run("xdotool mousemove 5 5");
+    // The window is centred: (20, 15). Stripe 7 (light grey) at x 300.
+    constexpr int kX = 20 + 300 * 4 + 1, kTop = 15, kRows = 1920;
+    const std::uint32_t grey = fb::kPalette[7];
+    std::atomic<bool> done{false};
+    int half = 0, whole = 0, reads = 0;
+    std::thread watcher([&] {
+        Display* d = XOpenDisplay(nullptr);
+        if (d == nullptr) return;
+        while (!done) {
+            if (XImage* img = XGetImage(d, DefaultRootWindow(d), kX, kTop, 1, kRows, AllPlanes, ZPixmap)) {
+                const bool top = (XGetPixel(img, 0, 0) & 0xFFFFFF) == grey;
+                const bool bottom = (XGetPixel(img, 0, kRows - 1) & 0xFFFFFF) == grey;
+                XDestroyImage(img);
+                ++reads;
+                if (top != bottom) ++half;
+                if (top && bottom) ++whole;
+            }
+        }
+        XCloseDisplay(d);
+    });
+    Child probe;
+    ASSERT_TRUE(spawn(probe, {HOST_PROBE, "events"}));
+    EXPECT_EQ(probe.line(10000ms), "ready");
+    for (int i = 0; i < 200 && whole == 0; ++i) std::this_thread::sleep_for(10ms);
+    done = true;
+    watcher.join();
+    EXPECT_GT(whole, 0) << "the picture was never seen (" << reads << " reads)";
+    EXPECT_EQ(half, 0) << "seen half drawn " << half << " times in " << reads << " reads";
+}
+
 // A button held as the window closes for a game is up when the window opens
 // again (the release went to no window of ours), and clicks read once in the
 // second and third window of the same process.
