@@ -26,6 +26,7 @@ const Api& api() {
             if (!find(x.XFillRectangles, "XFillRectangles")) return "XFillRectangles";
             if (!find(x.XNextRequest, "XNextRequest")) return "XNextRequest";
             if (!find(x.XGrabServer, "XGrabServer")) return "XGrabServer";
+            if (!find(x.XDisplayString, "XDisplayString")) return "XDisplayString";
             if (!find(x.XUngrabServer, "XUngrabServer")) return "XUngrabServer";
             return "";
         });

@@ -20,6 +20,7 @@ struct Api {
     decltype(&::XFillRectangles) XFillRectangles = nullptr;
     decltype(&::XNextRequest) XNextRequest = nullptr;
     decltype(&::XGrabServer) XGrabServer = nullptr;
+    decltype(&::XDisplayString) XDisplayString = nullptr;
     decltype(&::XUngrabServer) XUngrabServer = nullptr;
 
     bool loaded() const { return XEventsQueued != nullptr; }

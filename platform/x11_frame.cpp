@@ -3,6 +3,7 @@
 #include <SDL_endian.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "x11_api.h"
 
@@ -36,6 +37,11 @@ bool Sender::attach(SDL_Window* win) {
     display_ = display;
     window_ = window;
     gc_ = gc;
+    // Over a network a large frame takes long enough that holding everyone
+    // else off for it would freeze the desktop: only a server on this
+    // machine is grabbed.
+    const char* name = x11::api().XDisplayString(display);
+    local_ = name != nullptr && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
     return true;
 }
 
@@ -51,10 +57,10 @@ void Sender::send(const std::uint32_t* picture, const std::vector<fb::Area>& par
     const std::vector<fb::Area> all{fb::kScreen};
     const std::vector<fb::Area>& areas = whole ? all : parts;
     const int s = std::max(1, place.scale);
-    // A frame of several bands is drawn while no other client is served (a
-    // few milliseconds, at the first frame and when much changed), so that
-    // nobody, a compositor included, sees it half drawn.
-    const bool grab = std::any_of(areas.begin(), areas.end(), [s](const fb::Area& a) {
+    // A frame of several bands is drawn while no other client of a local
+    // server is served (a few milliseconds, at the first frame and when much
+    // changed), so that nobody, a compositor included, sees it half drawn.
+    const bool grab = local_ && std::any_of(areas.begin(), areas.end(), [s](const fb::Area& a) {
         return static_cast<std::int64_t>(a.w) * s * a.h * s > kBandPixels;
     });
     if (grab) x11::api().XGrabServer(display_);

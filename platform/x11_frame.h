@@ -47,6 +47,7 @@ private:
     _XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
     _XGC* gc_ = nullptr;
+    bool local_ = false;  // the server is on this machine
     std::vector<std::uint32_t> band_;
 };
 
