@@ -1,9 +1,9 @@
 #include "x11_api.h"
 
+#include <string>
+
 #include "sdl_api.h"
 #include "shared_library.h"
-
-#include <type_traits>
 
 namespace x11 {
 
@@ -11,24 +11,13 @@ const Api& api() {
     static const Api table = [] {
         Api x;
         const shared_library::Loaded loaded = shared_library::load("libX11.so.6", "X library", [&x](void* lib) {
-            const auto find = [lib](auto& member, const char* name) {
-                member = reinterpret_cast<std::remove_reference_t<decltype(member)>>(shared_library::function(lib, name));
-                return member != nullptr;
-            };
-            if (!find(x.XEventsQueued, "XEventsQueued")) return "XEventsQueued";
-            if (!find(x.XConnectionNumber, "XConnectionNumber")) return "XConnectionNumber";
-            if (!find(x.XFlush, "XFlush")) return "XFlush";
-            if (!find(x.XGetWindowAttributes, "XGetWindowAttributes")) return "XGetWindowAttributes";
-            if (!find(x.XCreateGC, "XCreateGC")) return "XCreateGC";
-            if (!find(x.XFreeGC, "XFreeGC")) return "XFreeGC";
-            if (!find(x.XInitImage, "XInitImage")) return "XInitImage";
-            if (!find(x.XPutImage, "XPutImage")) return "XPutImage";
-            if (!find(x.XFillRectangles, "XFillRectangles")) return "XFillRectangles";
-            if (!find(x.XNextRequest, "XNextRequest")) return "XNextRequest";
-            if (!find(x.XGrabServer, "XGrabServer")) return "XGrabServer";
-            if (!find(x.XDisplayString, "XDisplayString")) return "XDisplayString";
-            if (!find(x.XUngrabServer, "XUngrabServer")) return "XUngrabServer";
-            return "";
+            std::string missing;
+#define TARNWICK_X11_LOOKUP(name)                                                             \
+    x.name = reinterpret_cast<decltype(x.name)>(shared_library::function(lib, #name));       \
+    if (x.name == nullptr && missing.empty()) missing = #name;
+            TARNWICK_X11_FUNCTIONS(TARNWICK_X11_LOOKUP)
+#undef TARNWICK_X11_LOOKUP
+            return missing;
         });
         return loaded.ok ? x : Api{};
     }();

@@ -8,20 +8,17 @@
 
 namespace x11 {
 
+// Each reached as x11::api().Name (with its X: some names without it are
+// Xlib's macros).
+#define TARNWICK_X11_FUNCTIONS(X)                                                                   \
+    X(XEventsQueued) X(XConnectionNumber) X(XFlush) X(XNextRequest) X(XDisplayString)              \
+    X(XGetWindowAttributes) X(XCreateGC) X(XFreeGC) X(XInitImage) X(XPutImage) X(XFillRectangles) \
+    X(XGrabServer) X(XUngrabServer)
+
 struct Api {
-    decltype(&::XEventsQueued) XEventsQueued = nullptr;
-    decltype(&::XConnectionNumber) XConnectionNumber = nullptr;
-    decltype(&::XFlush) XFlush = nullptr;
-    decltype(&::XGetWindowAttributes) XGetWindowAttributes = nullptr;
-    decltype(&::XCreateGC) XCreateGC = nullptr;
-    decltype(&::XFreeGC) XFreeGC = nullptr;
-    decltype(&::XInitImage) XInitImage = nullptr;
-    decltype(&::XPutImage) XPutImage = nullptr;
-    decltype(&::XFillRectangles) XFillRectangles = nullptr;
-    decltype(&::XNextRequest) XNextRequest = nullptr;
-    decltype(&::XGrabServer) XGrabServer = nullptr;
-    decltype(&::XDisplayString) XDisplayString = nullptr;
-    decltype(&::XUngrabServer) XUngrabServer = nullptr;
+#define TARNWICK_X11_MEMBER(name) decltype(&::name) name = nullptr;
+    TARNWICK_X11_FUNCTIONS(TARNWICK_X11_MEMBER)
+#undef TARNWICK_X11_MEMBER
 
     bool loaded() const { return XEventsQueued != nullptr; }
 };

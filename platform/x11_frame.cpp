@@ -29,9 +29,8 @@ bool Sender::attach(SDL_Window* win) {
     // would send them (SDL picks a direct colour visual where there is one,
     // its colour map a straight ramp).
     const Visual* v = a.visual;
-    if (a.depth != 24 || (v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 || v->green_mask != 0x00FF00 ||
-        v->blue_mask != 0x0000FF)
-        return false;
+    const bool rgb = v->red_mask == 0xFF0000 && v->green_mask == 0x00FF00 && v->blue_mask == 0x0000FF;
+    if (a.depth != 24 || (v->c_class != TrueColor && v->c_class != DirectColor) || !rgb) return false;
     GC gc = x11::api().XCreateGC(display, window, 0, nullptr);  // foreground 0: black
     if (gc == nullptr) return false;
     display_ = display;

@@ -43,7 +43,7 @@ TEST(ScaledStrips, BandsHoldThePartScaledAndNothingElseEachWithinItsSize) {
         std::vector<std::uint32_t> canvas(static_cast<std::size_t>(width) * height, 0xFF000000u);
         std::vector<std::uint32_t> buffer;
         int bands = 0;
-        scaled_strips::each(picture.data(), c.area, c.place, c.most, buffer, [&](const Rect& r, const std::uint32_t* px) {
+        const auto put = [&](const Rect& r, const std::uint32_t* px) {
             ++bands;
             EXPECT_EQ(r.w, c.area.w * s);
             EXPECT_EQ(r.h % s, 0);
@@ -54,7 +54,8 @@ TEST(ScaledStrips, BandsHoldThePartScaledAndNothingElseEachWithinItsSize) {
                     EXPECT_EQ(at, 0xFF000000u) << "sent twice";
                     at = px[static_cast<std::size_t>(y) * r.w + x];
                 }
-        });
+        };
+        scaled_strips::each(picture.data(), c.area, c.place, c.most, buffer, put);
         if (c.bands >= 0) {
             EXPECT_EQ(bands, c.bands);
         }
