@@ -59,7 +59,8 @@ struct Backend::Window {
     // What the window shows now, and when the next frame is due.
     window_frames::Shown shown;
     bool mapped = false;  // created hidden; shown with its first frame
-    // An X11 window's frames are sent without SDL's framebuffer.
+    // Frames of an X11 window of 24-bit colour, sent without SDL's
+    // framebuffer.
     x11_frame::Sender x11;
 
     Window() = default;

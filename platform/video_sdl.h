@@ -34,10 +34,11 @@ public:
     // aspect kept. It is created hidden and mapped, raised and given the
     // input focus with its first frame, so it never shows a picture the
     // program has not drawn; that frame shows the pointer where the host's
-    // pointer is when the window appears under it. Unless
-    // SDL_FRAMEBUFFER_ACCELERATION says otherwise, the picture goes into the
-    // window's own framebuffer (no OpenGL), and a frame sends only the parts
-    // that changed. A window that cannot be opened is grNotDetected with the
+    // pointer is when the window appears under it. A frame sends only the
+    // parts that changed: to an X11 window of 24-bit colour in the X
+    // protocol itself (x11_frame.h), elsewhere into the window's own
+    // framebuffer (no OpenGL, unless SDL_FRAMEBUFFER_ACCELERATION says
+    // otherwise). A window that cannot be opened is grNotDetected with the
     // reason ("cannot open the window: no window (...)"), and nothing of it
     // stays.
     video::Error open(const std::string& title) override;
