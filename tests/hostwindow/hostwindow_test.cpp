@@ -243,6 +243,20 @@ protected:
         ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
     }
 
+    // Starts the probe in `probe` and finds its window: the window's id, or
+    // "" with the failure recorded.
+    std::string open_probe(Child& probe) {
+        if (!spawn(probe, {HOST_PROBE, "events"})) {
+            ADD_FAILURE() << "the probe cannot be started";
+            return "";
+        }
+        if (const std::string first = probe.line(10000ms); first != "ready") {
+            ADD_FAILURE() << "the probe said \"" << first << "\", not \"ready\"";
+            return "";
+        }
+        return find_window();
+    }
+
     // The probe's window, polled for with a short loop. Found by its class:
     // xdotool's name search cannot read a title set as UTF-8 text.
     std::string find_window() {
@@ -259,9 +273,7 @@ protected:
 
 TEST_F(HostWindow, KeysAndMouseReachTheProgramInScreenPixels) {
     Child probe;
-    ASSERT_TRUE(spawn(probe, {HOST_PROBE, "events"}));
-    ASSERT_EQ(probe.line(10000ms), "ready");
-    const std::string wid = find_window();
+    const std::string wid = open_probe(probe);
     ASSERT_FALSE(wid.empty()) << "no window of the probe";
     EXPECT_EQ(run("xdotool getwindowname " + wid), "The Tarnwick!");
 
@@ -333,9 +345,7 @@ TEST_P(HostWindowOfDepth, TheWindowShowsTheScreenTwiceAsLargeWithThePointerWhere
     // (270, 190) on the screen, wherever the program put its pointer.
     run("xdotool mousemove 700 500");
     Child probe;
-    ASSERT_TRUE(spawn(probe, {HOST_PROBE, "events"}));
-    ASSERT_EQ(probe.line(10000ms), "ready");
-    const std::string wid = find_window();
+    const std::string wid = open_probe(probe);
     ASSERT_FALSE(wid.empty()) << "no window of the probe";
     std::vector<std::string> seen;
     probe.send("state\n");
@@ -409,9 +419,7 @@ TEST_F(LargeHostWindow, TheFirstFrameIsNeverSeenHalfDrawn) {
 TEST_F(HostWindow, AButtonHeldAsTheWindowClosesIsUpInTheNextWindow) {
     run("xdotool mousemove 700 500");
     Child probe;
-    ASSERT_TRUE(spawn(probe, {HOST_PROBE, "events"}));
-    ASSERT_EQ(probe.line(10000ms), "ready");
-    const std::string wid = find_window();
+    const std::string wid = open_probe(probe);
     ASSERT_FALSE(wid.empty()) << "no window of the probe";
     std::vector<std::string> seen;
     run("xdotool mousemove --window " + wid + " 201 101");

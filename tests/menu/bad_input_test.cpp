@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "tempdir.h"
 #include "world.h"
 
 namespace {
@@ -35,13 +36,6 @@ using menutest::World;
 namespace fs = std::filesystem;
 
 const char kNotice[] = "Press any KEY to continue...";
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Everything that says a file is unchanged: kind, permissions, size, link
 // target and content (of a huge file, its first and last megabyte).
@@ -198,7 +192,7 @@ std::vector<Row> rows() {
                  },
                  "key ?\nwait 50\nkey Down\nwait 50\nkey ?\nwait 50\n" + kStartGame, {}, {}, 0, kNotice,
                  [](const World& w, const RunResult& res) {
-                     const std::string log = slurp(w.file("game.log"));
+                     const std::string log = read_host_file(w.file("game.log"));
                      bool named = false;
                      for (const char* n : kShellNames)
                          named = named || log.find("arg=" + (w.addons() / n).string() + "\n") != std::string::npos;

@@ -22,6 +22,7 @@
 #include "world.h"
 
 using menutest::Env;
+using menutest::highlighted_row;
 using menutest::read_snapshot;
 using menutest::RunResult;
 using menutest::Snapshot;
@@ -73,17 +74,6 @@ bool marked(const Snapshot& s, const Sel& sel) {
 }
 bool plain(const Snapshot& s, const Sel& sel) {
     return label_pixels(s, sel, 12) == 0 && label_pixels(s, sel, 0) > 10;
-}
-
-// Which list row carries the highlight (the inverted bar, white at its right end).
-int highlighted_row(const Snapshot& s) {
-    int row = -1;
-    for (int r = 0; r < 25; ++r)
-        if (s.at(305, 98 + 12 * r + 6) == 15) {
-            if (row != -1) return -2;
-            row = r;
-        }
-    return row;
 }
 
 int selected_in(const Snapshot& s, const Sel* group, int n) {

@@ -19,18 +19,12 @@
 #include <vector>
 
 #include "program_run.h"
+#include "tempdir.h"
 #include "world.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void put(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
@@ -143,7 +137,7 @@ public:
         put(root_ / "script.txt", "key Enter\nwait 1000\nkey Esc\nwait 1000\n");
         fs::remove(root_ / "game.log");
         menutest::RunResult r{run_program(argv, cwd.string(), env(), 60), {}};
-        if (fs::exists(root_ / "game.log")) r.games = menutest::parse_game_log(slurp(root_ / "game.log"));
+        if (fs::exists(root_ / "game.log")) r.games = menutest::parse_game_log(read_host_file(root_ / "game.log"));
         return r;
     }
 
@@ -157,7 +151,7 @@ public:
             if (it->is_symlink()) {
                 all[it->path().string()] = "-> " + fs::read_symlink(it->path()).string();
             } else if (it->is_regular_file()) {
-                all[it->path().string()] = slurp(it->path());
+                all[it->path().string()] = read_host_file(it->path());
             }
         }
         return all;
@@ -201,7 +195,7 @@ void expect_game(const menutest::RunResult& r, const fs::path& doom) {
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "-file") file = args[i + 1];
     ASSERT_FALSE(file.empty()) << "no -file";
-    EXPECT_EQ(slurp(file), kChosen) << file;
+    EXPECT_EQ(read_host_file(file), kChosen) << file;
 }
 
 }  // namespace
@@ -295,7 +289,7 @@ TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuTheStartScriptAndASetupReRun)
                 // The folder by the path the user gave it, not by where links lead.
                 std::string ini;
                 for (const auto& e : fs::directory_iterator(h.doom()))
-                    if (upper(e.path().filename().string()) == "TARNWICK.INI") ini = slurp(e.path());
+                    if (upper(e.path().filename().string()) == "TARNWICK.INI") ini = read_host_file(e.path());
                 EXPECT_NE(ini.find("\nDoomDir=C:\\DOOM\n"), std::string::npos) << ini;
             } else {
                 EXPECT_EQ(again.exit_code, 1) << again.err << again.out;
@@ -332,7 +326,7 @@ TEST(Layouts, EachLayoutStartsTheGameThroughTheMenuTheStartScriptAndASetupReRun)
             env["TMPDIR"] = (h.root() / "tmp").string();
             const ProgramRun r = run_program({TARNWICK_BINARY_DIR "/tarnwick"}, h.doom().string(), env, 60);
             EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
-            EXPECT_EQ(slurp(h.root() / "dosbox.log"),
+            EXPECT_EQ(read_host_file(h.root() / "dosbox.log"),
                       "folder: folder " + doom.string() + "\nprogram: file MZ\nadd-on: file " + kChosen + "\n")
                 << r.err;
         }

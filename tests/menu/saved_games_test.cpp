@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "tempdir.h"
 #include "world.h"
 
 using menutest::Env;
+using menutest::highlighted_row;
 using menutest::read_snapshot;
 using menutest::RunResult;
 using menutest::Snapshot;
@@ -31,24 +33,6 @@ std::string snap(const World& w, const std::string& name) { return "snap " + w.f
 const char kClickBox[] = "move 436 386\npress left\nwait 50\nrelease left\nwait 50\n";
 
 bool box_checked(const Snapshot& s) { return s.at(436, 386) == 0; }
-
-// Which list row carries the highlight (the inverted bar, white at its right end).
-int highlighted_row(const Snapshot& s) {
-    int row = -1;
-    for (int r = 0; r < 25; ++r)
-        if (s.at(305, 98 + 12 * r + 6) == 15) {
-            if (row != -1) return -2;
-            row = r;
-        }
-    return row;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 fs::path doom(const World& w) { return w.drive_c() / "DOOM"; }
 fs::path record(const World& w) { return doom(w) / "TARNSAVE.TXT"; }
@@ -172,7 +156,7 @@ TEST(SavedGames, WithoutARecordThatHoldsTheListStaysWhereItIs) {
          not_known},
         {"the record cut short",
          [](const World& w) {
-             const std::string text = slurp(record(w));
+             const std::string text = read_host_file(record(w));
              std::ofstream(record(w), std::ios::trunc) << text.substr(0, text.size() - 1);
          },
          not_known},
@@ -212,7 +196,7 @@ TEST(SavedGames, ARecordAnotherUserCouldChangeIsNotTrustedAndOursReplacesIt) {
         three_addons(w);
         // A record that sends Saved Game 2 to C.WAD, as another user could plant it.
         ASSERT_EQ(save_with_b(w).exit_code, 0);
-        std::string text = slurp(record(w));
+        std::string text = read_host_file(record(w));
         const std::size_t at = text.find("B.WAD");
         ASSERT_NE(at, std::string::npos) << text;
         text.replace(at, 1, "C");

@@ -9,17 +9,11 @@
 #include <stdexcept>
 
 #include "snapshot.h"
+#include "tempdir.h"
 
 namespace menutest {
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void write_file(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -85,7 +79,7 @@ RunResult World::run(const std::string& script, const Env& env, const std::vecto
     argv.push_back(TARNWICK_BINARY_DIR "/tarnwick");
     argv.insert(argv.end(), args.begin(), args.end());
     RunResult r{run_program(argv, drive_c().string(), full, 60, while_running), {}};
-    if (fs::exists(log_file)) r.games = parse_game_log(slurp(log_file));
+    if (fs::exists(log_file)) r.games = parse_game_log(read_host_file(log_file));
     return r;
 }
 
@@ -119,6 +113,16 @@ Snapshot read_snapshot(const fs::path& png) {
         snap.pixels = std::move(px);
     read_png_text(png.string(), "Title", &snap.title);
     return snap;
+}
+
+int highlighted_row(const Snapshot& s) {
+    int row = -1;
+    for (int r = 0; r < 25; ++r)
+        if (s.at(305, 98 + 12 * r + 6) == 15) {
+            if (row != -1) return -2;
+            row = r;
+        }
+    return row;
 }
 
 }  // namespace menutest

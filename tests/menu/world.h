@@ -76,5 +76,8 @@ struct Snapshot {
     int count(int colour, int left, int top, int right, int bottom) const;
 };
 Snapshot read_snapshot(const fs::path& png);
+// Which row of the add-on list carries the highlight (the inverted bar,
+// white at its right end): -1 none, -2 more than one.
+int highlighted_row(const Snapshot& s);
 
 }  // namespace menutest
