@@ -558,6 +558,18 @@ TEST_F(HostWindow, TheWaitOnTheConnectionSeesEventsXlibHasAlreadyReadAndEndsOnTi
     EXPECT_EQ(c.wait(-1), x11_wait::Woken::ready);
     EXPECT_GE(std::chrono::steady_clock::now() - t3, 100ms) << "woken by nothing";
     later.join();
+
+    // A request still in Xlib's buffer, made after the last flush (the close
+    // message sent to the window by its own connection): the wait sends it,
+    // and what it brings back ends the wait.
+    sdl::api().PumpEvents();
+    XSendEvent(info.info.x11.display, info.info.x11.window, False, NoEventMask, &close);
+    const auto t4 = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.wait(3000), x11_wait::Woken::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - t4, 1500ms) << "the request stayed in Xlib's buffer";
+    sdl::api().PumpEvents();
+    EXPECT_EQ(bioskey(0), kbd::kEsc);
+
     XCloseDisplay(other);
     video_sdl::backend().close();
 }
