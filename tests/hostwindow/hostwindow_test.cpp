@@ -368,6 +368,23 @@ TEST_P(HostWindowOfDepth, TheWindowShowsTheScreenTwiceAsLargeWithThePointerWhere
     EXPECT_TRUE(probe.expect("mouse 150 110 0", &seen));
     EXPECT_TRUE(shows(wid, probe_picture(true, true, 150, 110)));
 
+    // The second and third window of the process (as around a game) show
+    // the screen drawn anew (the stripes) as the first did, and follow the
+    // pointer.
+    for (int window = 2; window <= 3; ++window) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        probe.send("reopen\n");
+        EXPECT_TRUE(probe.expect("ready", &seen));
+        const std::string now = find_window();
+        ASSERT_FALSE(now.empty());
+        run("xdotool mousemove --window " + now + " 201 101");
+        EXPECT_TRUE(probe.expect("mouse 100 50 0", &seen));
+        EXPECT_TRUE(shows(now, probe_picture(false, true, 100, 50)));
+        run("xdotool mousemove --window " + now + " 301 221");
+        EXPECT_TRUE(probe.expect("mouse 150 110 0", &seen));
+        EXPECT_TRUE(shows(now, probe_picture(false, true, 150, 110)));
+    }
+
     std::ostringstream all;
     for (const auto& l : seen) all << l << "\n";
     SCOPED_TRACE(all.str());
